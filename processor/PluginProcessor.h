@@ -1,10 +1,23 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
-class PluginProcessor : public juce::AudioProcessor
+#include <atomic>
+#include <functional>
+
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        public juce::MultiTimer
 {
 public:
+    // Ids of the processor's timers. The preset panel runs the modified-marker timer while it
+    // exists; the meter timers belong to the processor itself.
+    static constexpr int modifiedMarkerTimerId = 0;
+    static constexpr int meterRampTimerId = 7;
+    static constexpr int heldMeterReleaseTimerIdChannel0 = 8;
+    static constexpr int heldMeterReleaseTimerIdChannel1 = 9;
+
     PluginProcessor();
     ~PluginProcessor() override;
 
@@ -12,27 +25,117 @@ public:
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
-
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
-
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return "Default"; }
-    void changeProgramName(int, const juce::String&) override {}
-
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
-
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
+    // Called on whichever thread changed the parameter (host automation, editor, state restore).
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    void timerCallback(int timerID) override;
+
+    // Message thread: the constructor, and the editor before it shows the About overlay.
+    void updateInfoStrings();
+
+    // Every parameter ID in layout order (the host's parameter order).
+    juce::StringArray parameterIds;
+
+    // Parameter values. They are the parameters' defaults when the layout is built, then hold
+    // the current unnormalised values (all but infoDumpValue) for the audio thread to read.
+    std::atomic<float> infoDumpValue{0.0f};
+    std::atomic<float> bypassValue{0.0f};
+    std::atomic<float> polarityValue{0.0f};
+    std::atomic<float> lpfValue{4.0f};
+    std::atomic<float> hpfValue{0.0f};
+    std::atomic<float> lowShapeValue{1.0f};
+    std::atomic<float> highShapeValue{1.0f};
+    std::atomic<float> lowFreqValue{0.0f};
+    std::atomic<float> lowMidFreqValue{0.0f};
+    std::atomic<float> midHighFreqValue{0.0f};
+    std::atomic<float> highFreqValue{0.0f};
+    std::atomic<float> lowGainValue{0.0f};
+    std::atomic<float> lowMidGainValue{0.0f};
+    std::atomic<float> midHighGainValue{0.0f};
+    std::atomic<float> highGainValue{0.0f};
+    std::atomic<float> eqMultValue{2.0f};
+    std::atomic<float> biasValue{0.0f};
+    std::atomic<float> outputValue{0.0f};
+    std::atomic<float> osSwitchValue{1.0f};
+    std::atomic<float> txEmuTypeValue{3.0f};
+    std::atomic<float> txEmuValue{0.0f};
+    std::atomic<float> boostEngineValue{0.0f};
+
+    // Shown by the About overlay.
+    juce::String wrapperTypeName;
+    juce::String osName;
+
+    // Written by parameterChanged on any thread, read and cleared on the message thread.
+    std::atomic<bool> pendingModified{false};
+
+    // A/B compare: the two state blocks and which one is live (1 on, 0 off). Kept here so a
+    // comparison survives closing and reopening the editor.
+    juce::MemoryBlock stateOn;
+    juce::MemoryBlock stateOff;
+    int abState = 0;
+
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+    // Set by the editor when it changed a setting that is no parameter, so that the host can be
+    // made to mark its project modified.
+    std::atomic<bool> stateChangedFlag{false};
+
+    double currentSampleRate = 44100.0;
+    int currentBlockSize = 512;
+    int currentNumChannels = 2;
+
+    // stepToQ of the current EQ multiplier step; the band gain texts scale by it, so it is read
+    // from whichever thread asks for a text.
+    std::atomic<float> eqMultiplier{1.0f};
+
 private:
+    using ValueToText = std::function<juce::String(float value, int maximumLength)>;
+    using TextToValue = std::function<float(const juce::String& text)>;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void addFloatParameter(juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                           const juce::String& id, const juce::String& name, float minimum, float maximum,
+                           float interval, float skew, const std::atomic<float>& value,
+                           ValueToText valueToText, TextToValue textToValue);
+
+    void buildDspChain();
+    void loadStartupPreset();
+    void resetMeters();
+
+    void prepareRateContext(double sampleRate);
+    void prepareChain(const juce::dsp::ProcessSpec& spec);
+    void prepareOversampling(const juce::dsp::ProcessSpec& spec);
+    void prepareFilters(const juce::dsp::ProcessSpec& spec);
+    void prepareBands();
+    void prepareTransformerModels(const juce::dsp::ProcessSpec& spec);
+    void prepareGains();
+    void prepareSaturators();
+    void prepareFilterSection(const juce::dsp::ProcessSpec& spec);
+    void reapplyParameters();
+
+    void updateModifiedMarker();
+    void advanceMeterRamps();
+    void releaseHeldMeter(int channel);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginProcessor)
 };

@@ -1,8 +1,30 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
 namespace
 {
+// Runs every test with HOME in a fresh temporary folder, so that nothing the plug-in writes
+// under the user's documents folder can reach the real one.
+class IsolatedHome
+{
+public:
+    IsolatedHome()
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("zelk-tests-home", {}, false))
+    {
+        folder.createDirectory();
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+
+    ~IsolatedHome() { folder.deleteRecursively(); }
+
+private:
+    juce::File folder;
+};
+
 class JuceEnvironment : public ::testing::Environment
 {
 public:
@@ -16,6 +38,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    IsolatedHome home;
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
     return RUN_ALL_TESTS();

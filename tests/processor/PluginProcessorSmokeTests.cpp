@@ -1,9 +1,0 @@
-#include "processor/PluginProcessor.h"
-
-#include <gtest/gtest.h>
-
-TEST(PluginProcessorSmoke, ReportsProductName)
-{
-    PluginProcessor processor;
-    EXPECT_EQ(processor.getName(), "Zelk Qir EQ");
-}

@@ -1,5 +1,7 @@
 #include "dsp/BandMapping.h"
 #include "dsp/BandMappingTables.h"
+#include "processor/BandFrequencyTables.h"
+#include "processor/StepMappings.h"
 
 #include <gtest/gtest.h>
 
@@ -591,4 +593,38 @@ TEST(BandMapping, TransformerRowsFollowTheMultiplier)
     }
 
     EXPECT_FALSE(BandMapping::mapTransformer(0.75f).found);
+}
+
+// Inputs built the way the processor builds them from its parameters reach a
+// tuned record for every key, and the same values as the hand-typed steps.
+TEST(BandMapping, ProcessorStepsReachARecordForEveryKey)
+{
+    const std::array<std::pair<Band, const BandFrequencyTable*>, 4> bands{
+        {{Band::low, &kLowBandFrequencies},
+         {Band::lowMid, &kLowMidBandFrequencies},
+         {Band::midHigh, &kMidHighBandFrequencies},
+         {Band::high, &kHighBandFrequencies}}};
+    for (const auto& [band, frequencies] : bands)
+        for (bool peak : {true, false})
+            for (int freqStep = 0; freqStep < 7; ++freqStep)
+                for (int multStep = 0; multStep < 3; ++multStep)
+                    for (int gainStep = -5; gainStep <= 5; ++gainStep)
+                    {
+                        SCOPED_TRACE(describe(band, freqStep, gainStep, multStep, peak));
+                        BandMapping::BandInput input;
+                        input.band = band;
+                        input.peak = peak;
+                        input.nominalHz = (*frequencies)[static_cast<size_t>(freqStep)];
+                        input.gainStep = gainStep;
+                        input.gainDb = static_cast<float>(stepToGain(gainStep));
+                        input.multStep = multStep;
+                        input.mult = stepToQ(multStep);
+                        const auto s = BandMapping::mapBand(input);
+                        const auto expected = mapBand(band, freqStep, gainStep, multStep, peak);
+
+                        EXPECT_EQ(s.hasRecord, gainStep != 0);
+                        EXPECT_EQ(s.kind, expected.kind);
+                        EXPECT_EQ(s.frequency, expected.frequency);
+                        EXPECT_EQ(s.dryDb, expected.dryDb);
+                    }
 }

@@ -1,0 +1,440 @@
+#include "presets/PresetFiles.h"
+
+#include "platform/DocumentsFolder.h"
+#include "presets/PresetFileWriter.h"
+#include "presets/StateBlock.h"
+
+#include <mutex>
+
+namespace PresetFiles
+{
+namespace
+{
+const juce::String kProductName = "Zelk Qir EQ";
+const juce::String kPresetExtension = ".ZelkPreset";
+const int kPresetExtensionLength = kPresetExtension.length();
+const juce::String kStateType = "Zelk";
+const juce::String kExtraTag = "EXTRA";
+
+const juce::String presetIndexKey = "kx_zelk_presetindex";
+const juce::String presetNameKey = "kx_zelk_presetname";
+const juce::String globalThemeKey = "kx_zelk_globaltheme_opt";
+const juce::String widthKey = "kx_zelk_width";
+const juce::String heightKey = "kx_zelk_height";
+
+const juce::String defaultFileName = "Default" + kPresetExtension;
+
+// A read-edit-write of one file that loses against a concurrent write starts again
+// from the new content this many times before it gives up.
+constexpr int rewriteAttempts = 3;
+
+// Serialises this process's work on the folder: instances constructed on several
+// host threads at once must not list, create or rewrite the same files in between.
+std::recursive_mutex& storeMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+bool isValidFolder(const juce::File& folder)
+{
+    return folder.getFullPathName().isNotEmpty();
+}
+
+bool isDefaultFile(const juce::File& file)
+{
+    return file.getFileName().equalsIgnoreCase(defaultFileName);
+}
+
+// The C library's upper-case mapping in the "C" locale, which the Windows build has
+// always sorted with; fixed so the preset order does not follow the user's locale.
+juce::juce_wchar toUpperIndependentOfLocale(juce::juce_wchar c)
+{
+    return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
+}
+
+bool isEntry(const juce::XmlElement& element)
+{
+    return element.getTagName().equalsIgnoreCase(kExtraTag);
+}
+
+juce::String firstAttributeOf(const juce::XmlElement& element)
+{
+    return element.getNumAttributes() > 0 ? element.getAttributeValue(0) : juce::String();
+}
+
+juce::XmlElement& appendEntry(juce::XmlElement& root, const juce::String& id)
+{
+    auto* entry = root.createNewChildElement(kExtraTag);
+    entry->setAttribute("id", id);
+    return *entry;
+}
+
+using Edit = std::function<void(juce::XmlElement& root)>;
+
+enum class RewriteOutcome
+{
+    unchanged,
+    written,
+    skipped, // unreadable, not a state block, or not a state of this plug-in
+    failed
+};
+
+RewriteOutcome rewriteOnce(const juce::File& file, const Edit& edit, PresetFileWriter::Result& writeResult)
+{
+    juce::MemoryBlock current;
+    if (!file.existsAsFile() || !file.loadFileAsData(current))
+        return RewriteOutcome::skipped;
+
+    auto xml = StateBlock::parse(current);
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(kStateType))
+        return RewriteOutcome::skipped;
+
+    edit(*xml);
+    const auto updated = StateBlock::write(*xml);
+    if (updated == current)
+        return RewriteOutcome::unchanged;
+
+    writeResult = PresetFileWriter::replaceIfUnchanged(file, updated, current);
+    return writeResult == PresetFileWriter::Result::written ? RewriteOutcome::written
+                                                            : RewriteOutcome::failed;
+}
+
+RewriteOutcome rewritePresetFile(const juce::File& file, const Edit& edit)
+{
+    const std::lock_guard<std::recursive_mutex> lock(storeMutex());
+
+    auto outcome = RewriteOutcome::failed;
+    for (int attempt = 0; attempt < rewriteAttempts; ++attempt)
+    {
+        auto writeResult = PresetFileWriter::Result::failed;
+        outcome = rewriteOnce(file, edit, writeResult);
+        if (outcome != RewriteOutcome::failed || writeResult != PresetFileWriter::Result::targetChanged)
+            break;
+    }
+    return outcome;
+}
+
+bool succeeded(RewriteOutcome outcome)
+{
+    return outcome != RewriteOutcome::failed;
+}
+
+juce::File findDefaultOnDisk(const juce::File& presetsFolder)
+{
+    for (const auto& file : presetsFolder.findChildFiles(juce::File::findFiles, false, "*"))
+        if (isDefaultFile(file))
+            return file;
+    return {};
+}
+
+bool isPlainFileName(const juce::String& name)
+{
+    static const juce::StringArray reservedDeviceNames{
+        "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+        "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+
+    if (name.isEmpty() || name == "." || name == ".." || name.endsWithChar('.') || name.endsWithChar(' '))
+        return false;
+
+    if (name.containsAnyOf("/\\:*?\"<>|"))
+        return false;
+
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return false;
+
+    if (reservedDeviceNames.contains(name.upToFirstOccurrenceOf(".", false, false).trimEnd(), true))
+        return false;
+
+    // Most file systems allow 255 bytes for a name, the extension included.
+    return name.getNumBytesAsUTF8() + kPresetExtension.getNumBytesAsUTF8() <= 255;
+}
+} // namespace
+
+juce::File getPresetsFolder()
+{
+    const auto documents = platform::getCommonDocumentsFolder();
+    if (!isValidFolder(documents))
+        return {};
+
+    return documents.getChildFile("Korvin Tessel/" + kProductName + "/Presets");
+}
+
+juce::Array<juce::File> listPresetFiles(const juce::File& presetsFolder, juce::Array<juce::File> list)
+{
+    if (!isValidFolder(presetsFolder) || !presetsFolder.isDirectory())
+        return list;
+
+    const std::lock_guard<std::recursive_mutex> lock(storeMutex());
+
+    const auto now = juce::Time::getCurrentTime();
+    for (const auto& file : presetsFolder.findChildFiles(juce::File::findFiles, false, "*"))
+        if (PresetFileWriter::isLeftOverTempFile(file, kPresetExtension, now))
+            file.deleteFile();
+
+    // The extension is matched ignoring case on every platform, so a folder copied
+    // from Windows lists the same presets on Linux.
+    for (const auto& file : presetsFolder.findChildFiles(juce::File::findFiles, false, "*"))
+    {
+        const auto name = file.getFileName();
+        if (name.endsWithIgnoreCase(kPresetExtension) &&
+            !PresetFileWriter::isTempFileName(name, kPresetExtension))
+            list.add(file);
+    }
+    return list;
+}
+
+juce::Array<juce::File> ensureDefaultPreset(const StateSource& currentState, const juce::File& presetsFolder,
+                                            juce::Array<juce::File> list)
+{
+    for (const auto& file : list)
+        if (isDefaultFile(file))
+            return list;
+
+    if (!isValidFolder(presetsFolder))
+        return list;
+
+    const std::lock_guard<std::recursive_mutex> lock(storeMutex());
+
+    // Another instance may have created it since this list was made; its Default
+    // (perhaps already saved over by the user) is kept.
+    if (presetsFolder.isDirectory())
+    {
+        const auto existing = findDefaultOnDisk(presetsFolder);
+        if (existing != juce::File())
+        {
+            list.add(existing);
+            return list;
+        }
+    }
+
+    const auto defaultFile = presetsFolder.getChildFile(defaultFileName);
+    if (presetsFolder.createDirectory().wasOk())
+        writePresetFile(defaultFile, currentState());
+
+    // Listed even when the write failed: reading it then gives nothing, which every
+    // reader already handles.
+    list.add(defaultFile);
+    return list;
+}
+
+juce::Array<juce::File> ensureDefaultPreset(juce::AudioProcessor& processor, const juce::File& presetsFolder,
+                                            juce::Array<juce::File> list)
+{
+    const StateSource state = [&processor]
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation(block);
+        return block;
+    };
+    return ensureDefaultPreset(state, presetsFolder, std::move(list));
+}
+
+juce::Array<juce::File> moveDefaultFirst(juce::Array<juce::File> list)
+{
+    for (int i = 0; i < list.size(); ++i)
+    {
+        if (isDefaultFile(list.getReference(i)))
+        {
+            list.swap(0, i);
+            break;
+        }
+    }
+    return list;
+}
+
+juce::String sortKeyOfPath(const juce::String& fullPath)
+{
+    const auto nameStart = fullPath.lastIndexOfChar(juce::File::getSeparatorChar()) + 1;
+    const auto lastDot = fullPath.lastIndexOfChar('.');
+    return lastDot > nameStart ? fullPath.substring(nameStart, lastDot) : fullPath.substring(nameStart);
+}
+
+int compareSortKeys(const juce::String& a, const juce::String& b)
+{
+    auto pa = a.getCharPointer();
+    auto pb = b.getCharPointer();
+
+    for (;; ++pa, ++pb)
+    {
+        const auto ca = *pa;
+        const auto cb = *pb;
+        if (ca == 0 || cb == 0)
+            return static_cast<int>(ca != 0) - static_cast<int>(cb != 0);
+
+        if (ca == cb)
+            continue;
+
+        const auto ua = toUpperIndependentOfLocale(ca);
+        const auto ub = toUpperIndependentOfLocale(cb);
+        if (ua != ub)
+            return ua < ub ? -1 : 1;
+    }
+}
+
+juce::Array<juce::File> sortByBaseName(juce::Array<juce::File> list)
+{
+    // A bubble sort that leaves position 0 alone; equal keys are exchanged, so the
+    // order of presets whose names differ only in case follows this exact walk.
+    const int n = list.size();
+    for (int pass = 0; pass < n - 2; ++pass)
+    {
+        for (int j = 2; j < n; ++j)
+        {
+            const auto before = sortKeyOfPath(list.getReference(j - 1).getFullPathName());
+            const auto after = sortKeyOfPath(list.getReference(j).getFullPathName());
+            if (compareSortKeys(before, after) >= 0)
+                list.swap(j - 1, j);
+        }
+    }
+    return list;
+}
+
+juce::MemoryBlock loadFileData(const juce::Array<juce::File>& list, int index)
+{
+    if (!juce::isPositiveAndBelow(index, list.size()))
+        return {};
+
+    juce::MemoryBlock block;
+    if (!list.getReference(index).loadFileAsData(block))
+        return {};
+    return block;
+}
+
+juce::String presetNameFromPath(const juce::String& fullPath)
+{
+    const auto fileName = fullPath.fromLastOccurrenceOf(
+        juce::String::charToString(juce::File::getSeparatorChar()), false, false);
+    return fileName.length() > kPresetExtensionLength ? fileName.dropLastCharacters(kPresetExtensionLength)
+                                                      : juce::String();
+}
+
+juce::Array<juce::File> syncPresetIndices(juce::Array<juce::File> list)
+{
+    for (int i = 0; i < list.size(); ++i)
+    {
+        rewritePresetFile(list.getReference(i),
+                          [i](juce::XmlElement& root)
+                          {
+                              for (auto* entry : root.getChildIterator())
+                                  if (isEntry(*entry) &&
+                                      entry->getStringAttribute("id").equalsIgnoreCase(presetIndexKey))
+                                      entry->setAttribute("value", static_cast<double>(i));
+                          });
+    }
+    return list;
+}
+
+juce::Array<juce::File> syncPresetNames(juce::Array<juce::File> list)
+{
+    for (const auto& file : list)
+    {
+        const auto name = presetNameFromPath(file.getFullPathName());
+        rewritePresetFile(file,
+                          [&name](juce::XmlElement& root)
+                          {
+                              bool found = false;
+                              for (auto* entry : root.getChildIterator())
+                              {
+                                  if (isEntry(*entry) &&
+                                      entry->getStringAttribute("id").equalsIgnoreCase(presetNameKey))
+                                  {
+                                      entry->setAttribute("value", name);
+                                      found = true;
+                                  }
+                              }
+                              if (!found)
+                                  appendEntry(root, presetNameKey).setAttribute("value", name);
+                          });
+    }
+    return list;
+}
+
+bool writeGlobalThemeOption(const juce::File& presetsFolder, const juce::String& option)
+{
+    if (!isValidFolder(presetsFolder))
+        return false;
+
+    const auto setOption = [&option](juce::XmlElement& root)
+    {
+        bool present = false;
+        for (auto* child : root.getChildIterator())
+            present = present || firstAttributeOf(*child) == globalThemeKey;
+
+        if (!present)
+            appendEntry(root, globalThemeKey);
+
+        for (auto* entry : root.getChildIterator())
+            if (isEntry(*entry) && firstAttributeOf(*entry) == globalThemeKey)
+                entry->setAttribute("value", option);
+    };
+
+    bool allStored = true;
+    for (const auto& file : listPresetFiles(presetsFolder, {}))
+        allStored = succeeded(rewritePresetFile(file, setOption)) && allStored;
+    return allStored;
+}
+
+bool writeDefaultSize(const juce::File& presetsFolder, float width, float height)
+{
+    juce::File defaultFile;
+    for (const auto& file : listPresetFiles(presetsFolder, {}))
+    {
+        if (isDefaultFile(file))
+        {
+            defaultFile = file;
+            break;
+        }
+    }
+    if (defaultFile == juce::File())
+        return false;
+
+    const auto setSize = [width, height](juce::XmlElement& root)
+    {
+        bool widthMet = false;
+        bool heightMet = false;
+        for (auto* entry : root.getChildIterator())
+        {
+            if (!isEntry(*entry))
+                continue;
+
+            const auto id = firstAttributeOf(*entry);
+            if (id == widthKey)
+            {
+                entry->setAttribute("value", static_cast<double>(width));
+                widthMet = true;
+            }
+            else if (id == heightKey)
+            {
+                entry->setAttribute("value", static_cast<double>(height));
+                heightMet = true;
+            }
+        }
+
+        // Added entries carry the size the user asked for, not the design size.
+        if (!widthMet)
+            appendEntry(root, widthKey).setAttribute("value", static_cast<double>(width));
+        if (!heightMet)
+            appendEntry(root, heightKey).setAttribute("value", static_cast<double>(height));
+    };
+
+    const auto outcome = rewritePresetFile(defaultFile, setSize);
+    return outcome == RewriteOutcome::written || outcome == RewriteOutcome::unchanged;
+}
+
+bool writePresetFile(const juce::File& file, const juce::MemoryBlock& stateBlock)
+{
+    const std::lock_guard<std::recursive_mutex> lock(storeMutex());
+    return PresetFileWriter::replace(file, stateBlock);
+}
+
+juce::File presetFileForName(const juce::File& presetsFolder, const juce::String& presetName)
+{
+    if (!isValidFolder(presetsFolder) || !isPlainFileName(presetName))
+        return {};
+
+    const auto file = presetsFolder.getChildFile(presetName + kPresetExtension);
+    return file.getParentDirectory() == presetsFolder ? file : juce::File();
+}
+} // namespace PresetFiles

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+// The preset store on disk: one state block per file in one folder that every
+// instance on the machine shares. The folder's content is the preset list; its order
+// (Default first, then the rest by name) is the preset index everywhere.
+//
+// The list functions take the list by value and return the new one; callers assign
+// it back before the next step. When the machine has no documents folder the
+// presets folder is an invalid File and every function here writes nothing.
+//
+// Other instances and other threads may work on the same folder at any time: every
+// write goes through a temporary sibling that is checked before it replaces the
+// target, the writes of this process are serialised, and a rewrite never puts an
+// older copy over a file that changed since it was read.
+namespace PresetFiles
+{
+using StateSource = std::function<juce::MemoryBlock()>;
+
+// Invalid (empty path) when there is no documents folder: the store is then off.
+juce::File getPresetsFolder();
+
+// Appends every preset file of the folder in the order the file system gives them,
+// after deleting left-over temporary files of interrupted writes.
+juce::Array<juce::File> listPresetFiles(const juce::File& presetsFolder, juce::Array<juce::File> list);
+
+// Creates the Default preset from the given state when the list holds none.
+juce::Array<juce::File> ensureDefaultPreset(const StateSource& currentState, const juce::File& presetsFolder,
+                                            juce::Array<juce::File> list);
+juce::Array<juce::File> ensureDefaultPreset(juce::AudioProcessor& processor, const juce::File& presetsFolder,
+                                            juce::Array<juce::File> list);
+
+juce::Array<juce::File> moveDefaultFirst(juce::Array<juce::File> list);
+
+// Orders positions 1..n-1 by preset name; position 0 (the Default) stays.
+juce::Array<juce::File> sortByBaseName(juce::Array<juce::File> list);
+
+// Negative, zero or positive as key a sorts before, with or after key b.
+int compareSortKeys(const juce::String& a, const juce::String& b);
+juce::String sortKeyOfPath(const juce::String& fullPath);
+
+// Empty when the index is outside the list or the file cannot be read whole.
+juce::MemoryBlock loadFileData(const juce::Array<juce::File>& list, int index);
+
+juce::String presetNameFromPath(const juce::String& fullPath);
+
+// Keep each file's index and name entries in step with the list.
+juce::Array<juce::File> syncPresetIndices(juce::Array<juce::File> list);
+juce::Array<juce::File> syncPresetNames(juce::Array<juce::File> list);
+
+// Carry an editor setting into the store. False when something could not be
+// written (or the store is off); files that are no preset of ours are left alone.
+bool writeGlobalThemeOption(const juce::File& presetsFolder, const juce::String& option);
+bool writeDefaultSize(const juce::File& presetsFolder, float width, float height);
+
+// Save and Save As: replaces the file with the block. False when nothing was stored
+// (empty block, write failed); the old file is then intact.
+bool writePresetFile(const juce::File& file, const juce::MemoryBlock& stateBlock);
+
+// The file for a preset name the user typed, or an invalid File when the name is
+// not a plain file name (separators, "..", characters no file system takes, ...):
+// a typed name never leads outside the presets folder.
+juce::File presetFileForName(const juce::File& presetsFolder, const juce::String& presetName);
+} // namespace PresetFiles

@@ -3,6 +3,7 @@
 #include "platform/DocumentsFolder.h"
 #include "presets/PresetFileWriter.h"
 #include "presets/StateBlock.h"
+#include "processor/GlobalKeys.h"
 
 #include <mutex>
 
@@ -10,18 +11,6 @@ namespace PresetFiles
 {
 namespace
 {
-const juce::String kProductName = "Zelk Qir EQ";
-const juce::String kPresetExtension = ".ZelkPreset";
-const int kPresetExtensionLength = kPresetExtension.length();
-const juce::String kStateType = "Zelk";
-const juce::String kExtraTag = "EXTRA";
-
-const juce::String presetIndexKey = "kx_zelk_presetindex";
-const juce::String presetNameKey = "kx_zelk_presetname";
-const juce::String globalThemeKey = "kx_zelk_globaltheme_opt";
-const juce::String widthKey = "kx_zelk_width";
-const juce::String heightKey = "kx_zelk_height";
-
 const juce::String defaultFileName = "Default" + kPresetExtension;
 
 // A read-edit-write of one file that loses against a concurrent write starts again
@@ -319,7 +308,7 @@ juce::Array<juce::File> syncPresetIndices(juce::Array<juce::File> list)
                           {
                               for (auto* entry : root.getChildIterator())
                                   if (isEntry(*entry) &&
-                                      entry->getStringAttribute("id").equalsIgnoreCase(presetIndexKey))
+                                      entry->getStringAttribute("id").equalsIgnoreCase(kPresetIndexKey))
                                       entry->setAttribute("value", static_cast<double>(i));
                           });
     }
@@ -338,14 +327,14 @@ juce::Array<juce::File> syncPresetNames(juce::Array<juce::File> list)
                               for (auto* entry : root.getChildIterator())
                               {
                                   if (isEntry(*entry) &&
-                                      entry->getStringAttribute("id").equalsIgnoreCase(presetNameKey))
+                                      entry->getStringAttribute("id").equalsIgnoreCase(kPresetNameKey))
                                   {
                                       entry->setAttribute("value", name);
                                       found = true;
                                   }
                               }
                               if (!found)
-                                  appendEntry(root, presetNameKey).setAttribute("value", name);
+                                  appendEntry(root, kPresetNameKey).setAttribute("value", name);
                           });
     }
     return list;
@@ -360,13 +349,13 @@ bool writeGlobalThemeOption(const juce::File& presetsFolder, const juce::String&
     {
         bool present = false;
         for (auto* child : root.getChildIterator())
-            present = present || firstAttributeOf(*child) == globalThemeKey;
+            present = present || firstAttributeOf(*child) == kGlobalThemeKey;
 
         if (!present)
-            appendEntry(root, globalThemeKey);
+            appendEntry(root, kGlobalThemeKey);
 
         for (auto* entry : root.getChildIterator())
-            if (isEntry(*entry) && firstAttributeOf(*entry) == globalThemeKey)
+            if (isEntry(*entry) && firstAttributeOf(*entry) == kGlobalThemeKey)
                 entry->setAttribute("value", option);
     };
 
@@ -400,12 +389,12 @@ bool writeDefaultSize(const juce::File& presetsFolder, float width, float height
                 continue;
 
             const auto id = firstAttributeOf(*entry);
-            if (id == widthKey)
+            if (id == kWidthKey)
             {
                 entry->setAttribute("value", static_cast<double>(width));
                 widthMet = true;
             }
-            else if (id == heightKey)
+            else if (id == kHeightKey)
             {
                 entry->setAttribute("value", static_cast<double>(height));
                 heightMet = true;
@@ -414,9 +403,9 @@ bool writeDefaultSize(const juce::File& presetsFolder, float width, float height
 
         // Added entries carry the size the user asked for, not the design size.
         if (!widthMet)
-            appendEntry(root, widthKey).setAttribute("value", static_cast<double>(width));
+            appendEntry(root, kWidthKey).setAttribute("value", static_cast<double>(width));
         if (!heightMet)
-            appendEntry(root, heightKey).setAttribute("value", static_cast<double>(height));
+            appendEntry(root, kHeightKey).setAttribute("value", static_cast<double>(height));
     };
 
     const auto outcome = rewritePresetFile(defaultFile, setSize);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -11,11 +12,20 @@ class IsolatedHome
 {
 public:
     IsolatedHome()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("zelk-tests-home", {}, false))
     {
-        folder.createDirectory();
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        // mkdtemp, not a name check: ctest runs many of these processes at once.
+        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getChildFile("zelk-tests-home-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (mkdtemp(pattern.data()) == nullptr)
+        {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+
+        folder = juce::File(pattern);
+        setenv("HOME", pattern.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
     }
 

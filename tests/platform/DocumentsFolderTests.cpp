@@ -55,8 +55,9 @@ protected:
         ASSERT_TRUE(configFolder.getChildFile("user-dirs.dirs").replaceWithText(contents));
     }
 
-    juce::File root{juce::File::getSpecialLocation(juce::File::tempDirectory)
-                        .getNonexistentChildFile("zelk-documents-test", {}, false)};
+    // Inside the test run's own temporary HOME, which no other test process shares.
+    juce::File root{
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("documents-test")};
     ScopedEnvironmentVariable home{"HOME"};
     ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME"};
 };

@@ -1,0 +1,68 @@
+#include "tests/host/BuiltPlugin.h"
+
+namespace
+{
+// A new format object per use: the LV2 host reads the bundles it can see when it is created, and
+// its instances keep what they need of it alive.
+std::unique_ptr<juce::AudioPluginFormat> formatFor(BuiltPlugin::Format format)
+{
+    if (format == BuiltPlugin::Format::vst3)
+        return std::make_unique<juce::VST3PluginFormat>();
+    return std::make_unique<juce::LV2PluginFormat>();
+}
+
+juce::String identifierFor(BuiltPlugin::Format format)
+{
+    return format == BuiltPlugin::Format::vst3 ? juce::String(ZELK_BUILT_VST3) : juce::String(ZELK_LV2_URI);
+}
+} // namespace
+
+juce::String BuiltPlugin::formatName(Format format)
+{
+    return format == Format::vst3 ? "VST3" : "LV2";
+}
+
+std::unique_ptr<juce::PluginDescription> BuiltPlugin::describe(Format format, juce::String& error)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    formatFor(format)->findAllTypesForFile(found, identifierFor(format));
+
+    if (found.size() != 1)
+    {
+        error = "expected one plug-in in " + identifierFor(format) + ", found " + juce::String(found.size());
+        return nullptr;
+    }
+
+    return std::unique_ptr<juce::PluginDescription>(found.removeAndReturn(0));
+}
+
+std::unique_ptr<juce::AudioPluginInstance> BuiltPlugin::instantiate(Format format, double sampleRate,
+                                                                    int blockSize, juce::String& error)
+{
+    const auto description = describe(format, error);
+    if (description == nullptr)
+        return nullptr;
+
+    return formatFor(format)->createInstanceFromDescription(*description, sampleRate, blockSize, error);
+}
+
+bool BuiltPlugin::linkLv2BundleIntoHome(juce::String& error)
+{
+    const juce::File bundle(ZELK_BUILT_LV2);
+    const auto lv2Folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".lv2");
+
+    if (!bundle.isDirectory())
+    {
+        error = "no LV2 bundle at " + bundle.getFullPathName();
+        return false;
+    }
+
+    if (!lv2Folder.createDirectory() ||
+        !bundle.createSymbolicLink(lv2Folder.getChildFile(bundle.getFileName()), true))
+    {
+        error = "cannot link the LV2 bundle into " + lv2Folder.getFullPathName();
+        return false;
+    }
+
+    return true;
+}

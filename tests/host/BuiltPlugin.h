@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The plug-in as this build produced it, in one of its formats, loaded through JUCE's own
+// plug-in hosting as a DAW would load it.
+class BuiltPlugin
+{
+public:
+    enum class Format
+    {
+        vst3,
+        lv2
+    };
+
+    static juce::String formatName(Format format);
+
+    // The description a host's scan gives; nullptr (with the reason in error) when not found.
+    static std::unique_ptr<juce::PluginDescription> describe(Format format, juce::String& error);
+
+    // A fresh, unprepared instance; nullptr (with the reason in error) when it cannot be loaded.
+    static std::unique_ptr<juce::AudioPluginInstance> instantiate(Format format, double sampleRate,
+                                                                  int blockSize, juce::String& error);
+
+    // Makes the built LV2 bundle visible to the LV2 host, which only searches ~/.lv2 and the
+    // system folders: HOME must already point at a temporary folder.
+    static bool linkLv2BundleIntoHome(juce::String& error);
+};

@@ -1,8 +1,24 @@
 #include "processor/PluginProcessor.h"
 
+#include "presets/StateBlock.h"
 #include "processor/BandFrequencyTables.h"
 #include "processor/GlobalKeys.h"
 #include "processor/ParameterText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const juce::String missingSettingText{"Invalid Tree!!"};
+
+bool isFiniteNumberText(const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    return trimmed.isNotEmpty() && trimmed.containsOnly("0123456789+-.eE") &&
+           std::isfinite(trimmed.getDoubleValue());
+}
+} // namespace
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor(BusesProperties()
@@ -184,9 +200,108 @@ const juce::String PluginProcessor::getProgramName(int)
 
 void PluginProcessor::changeProgramName(int, const juce::String&) {}
 
-void PluginProcessor::getStateInformation(juce::MemoryBlock&) {}
+void PluginProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock lock(stateTreeLock);
+        copy = valueTreeState.copyState();
+    }
 
-void PluginProcessor::setStateInformation(const void*, int) {}
+    if (const auto xml = copy.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void PluginProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 0)
+        return;
+
+    const auto xml = StateBlock::parse(data, static_cast<size_t>(sizeInBytes));
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(kStateType))
+        return;
+
+    repairParameterValues(*xml);
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    if (!tree.isValid())
+        return;
+
+    const juce::ScopedLock lock(stateTreeLock);
+    valueTreeState.replaceState(tree);
+}
+
+// The framework would read a value that is no number as 0, or as NaN, and would keep the
+// current value of a parameter that the block lacks; such parameters take their default, so a
+// damaged preset or project always restores a complete and valid state. Values out of range
+// are clamped by the parameters themselves.
+void PluginProcessor::repairParameterValues(juce::XmlElement& root) const
+{
+    for (auto* parameter : getParameters())
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*>(parameter);
+        if (ranged == nullptr)
+            continue;
+
+        const auto defaultValue = static_cast<double>(ranged->convertFrom0to1(ranged->getDefaultValue()));
+        bool present = false;
+        for (auto* child : root.getChildWithTagNameIterator("PARAM"))
+        {
+            if (child->getStringAttribute("id") != ranged->getParameterID())
+                continue;
+
+            present = true;
+            if (!isFiniteNumberText(child->getStringAttribute("value")))
+                child->setAttribute("value", defaultValue);
+        }
+
+        if (!present)
+        {
+            auto* child = root.createNewChildElement("PARAM");
+            child->setAttribute("id", ranged->getParameterID());
+            child->setAttribute("value", defaultValue);
+        }
+    }
+}
+
+void PluginProcessor::setStateProperty(const juce::var& value, const juce::String& key,
+                                       const juce::String& tag)
+{
+    const juce::ScopedLock lock(stateTreeLock);
+    auto& state = valueTreeState.state;
+
+    bool matched = false;
+    for (auto child : state)
+    {
+        if (child.getType().toString().equalsIgnoreCase(tag) && child["id"].toString().equalsIgnoreCase(key))
+        {
+            child.setProperty("value", value, &undoManager);
+            matched = true;
+        }
+    }
+
+    if (!matched)
+    {
+        juce::ValueTree child(tag);
+        child.setProperty("id", key, &undoManager);
+        child.setProperty("value", value, &undoManager);
+        state.appendChild(child, &undoManager);
+    }
+}
+
+juce::var PluginProcessor::getStateProperty(const juce::String& key, const juce::String& tag) const
+{
+    const juce::ScopedLock lock(stateTreeLock);
+    const auto& state = valueTreeState.state;
+
+    if (!state.getChildWithName(tag).isValid())
+        return missingSettingText;
+
+    for (const auto& child : state)
+        if (child["id"].toString().equalsIgnoreCase(key) && child.getType().toString().equalsIgnoreCase(tag))
+            return child["value"];
+
+    return missingSettingText;
+}
 
 bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
@@ -230,7 +345,27 @@ void PluginProcessor::updateInfoStrings()
 //==============================================================================
 void PluginProcessor::buildDspChain() {}
 
-void PluginProcessor::loadStartupPreset() {}
+// Runs on the thread that constructs the instance: the list, the rewrites and the loaded state
+// are complete before the instance processes audio or opens its editor.
+void PluginProcessor::loadStartupPreset()
+{
+    presetFiles = PresetFiles::listPresetFiles(presetsFolder, presetFiles);
+    presetFiles = PresetFiles::ensureDefaultPreset(*this, presetsFolder, presetFiles);
+    presetFiles = PresetFiles::moveDefaultFirst(presetFiles);
+    presetFiles = PresetFiles::sortByBaseName(presetFiles);
+    presetFiles = PresetFiles::syncPresetIndices(presetFiles);
+    presetFiles = PresetFiles::syncPresetNames(presetFiles);
+
+    const int index = getStateProperty(kPresetIndexKey, kExtraTag);
+    const auto data = PresetFiles::loadFileData(presetFiles, index);
+    if (data.isEmpty() || data.getSize() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return;
+
+    setStateInformation(data.getData(), static_cast<int>(data.getSize()));
+    getStateInformation(stateOn);
+    getStateInformation(stateOff);
+    abState = 0;
+}
 
 void PluginProcessor::resetMeters() {}
 
@@ -270,7 +405,11 @@ void PluginProcessor::reapplyParameters()
         parameterChanged(id, valueTreeState.getRawParameterValue(id)->load());
 }
 
-void PluginProcessor::updateModifiedMarker() {}
+void PluginProcessor::updateModifiedMarker()
+{
+    if (pendingModified.exchange(false))
+        setStateProperty(1, kRedDotStateKey, kExtraTag);
+}
 
 void PluginProcessor::advanceMeterRamps() {}
 

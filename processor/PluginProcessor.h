@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "presets/PresetFiles.h"
+
 #include <atomic>
 #include <functional>
 
@@ -44,6 +46,12 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
+    // Settings that are no parameters, as EXTRA children of the state tree (tag kExtraTag).
+    // Message thread (and the constructor); serialised with the host's state calls.
+    void setStateProperty(const juce::var& value, const juce::String& key, const juce::String& tag);
+    // The text "Invalid Tree!!" when the setting was never written.
+    juce::var getStateProperty(const juce::String& key, const juce::String& tag) const;
+
     // Called on whichever thread changed the parameter (host automation, editor, state restore).
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
@@ -84,6 +92,11 @@ public:
     juce::String wrapperTypeName;
     juce::String osName;
 
+    // The preset store: its folder (invalid when the machine has no documents folder, which
+    // turns the store off) and the preset files in list order, position = preset index.
+    juce::File presetsFolder = PresetFiles::getPresetsFolder();
+    juce::Array<juce::File> presetFiles;
+
     // Written by parameterChanged on any thread, read and cleared on the message thread.
     std::atomic<bool> pendingModified{false};
 
@@ -117,6 +130,12 @@ private:
                            const juce::String& id, const juce::String& name, float minimum, float maximum,
                            float interval, float skew, const std::atomic<float>& value,
                            ValueToText valueToText, TextToValue textToValue);
+
+    // Guards the state tree between the host's thread (get/setStateInformation) and the
+    // message thread (EXTRA settings); the audio thread never takes it.
+    mutable juce::CriticalSection stateTreeLock;
+
+    void repairParameterValues(juce::XmlElement& root) const;
 
     void buildDspChain();
     void loadStartupPreset();

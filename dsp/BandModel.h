@@ -1,0 +1,133 @@
+#pragma once
+
+#include "dsp/CoefficientExchange.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
+#include <vector>
+
+// A random fraction of percent/100 in [0, percent/100), in steps of percent / 1,000,000.
+double RandomDrift(double percent);
+
+// The filter model behind the EQ bands and the transformer stages: a topology-preserving state-variable
+// filter whose filtered part is scaled by an amount and mixed with the dry signal by a response mode.
+// The amount drifts at random around its set value: the model's own timer (id 1) draws a new factor, and
+// the model glides to it ("Smooth" on) or jumps to it.
+//
+// Threads. Everything the audio thread uses is published as one set through a lock-free exchange, so the
+// audio thread never sees a half-updated set and never waits:
+// - audio thread only: processSample, process;
+// - any other thread, also while the audio thread processes: every setter, updateCoefficients,
+//   setDriftScale, setGainDecibels, timerCallback, the getters, startTimer/stopTimer, and prepare as long
+//   as the channel count stays the same (a re-prepare for another rate). These calls serialise among
+//   themselves with a short spin lock that the audio path never takes.
+// - prepare with a new channel count resizes the state and must not overlap processing.
+// Settings the audio thread reads (mode, dry gain, "Smooth") take effect at once; frequency and Q take
+// effect at the next updateCoefficients (or setGainDecibels, setDriftScale, prepare), amount and drift
+// size at the next drift draw (timerCallback, setDriftScale).
+template <typename SampleType> class BandModel : public juce::MultiTimer
+{
+public:
+    explicit BandModel(const juce::String& name);
+    ~BandModel() override;
+
+    void prepare(const juce::dsp::ProcessSpec& spec);
+    void reset();
+
+    SampleType processSample(int channel, SampleType x) noexcept;
+    void process(juce::AudioBuffer<SampleType>& buffer) noexcept;
+
+    void updateCoefficients();
+    void setDriftScale(double newAmount);
+    void setGainDecibels(double decibels);
+    void timerCallback(int id) override;
+
+    void setMode(int newMode);
+    void setFrequency(double newFrequency);
+    void setQ(double newQ);
+    void setAmount(double newAmount);
+    void setDryGain(double newDryGain);
+    void setDriftPercent(double newDriftPercent);
+    void setDriftIntervalMs(double newIntervalMs);
+    void setUseRamp(bool shouldGlide);
+
+    int getTimerId() const noexcept { return timerId; }
+    const juce::String& getName() const noexcept { return name; }
+    int getMode() const;
+    double getFrequency() const;
+    double getQ() const;
+    double getAmount() const;
+    double getDryGain() const;
+    double getDriftPercent() const;
+    double getDriftIntervalMs() const;
+    bool getUseRamp() const;
+    double getSampleRate() const;
+
+    // A glide always takes this many ramp steps, whatever the rate the model runs at.
+    static constexpr int rampLength = 11025;
+
+private:
+    // The set the audio thread runs with. Draws are counted so that the audio thread can tell whether
+    // any draw since the set it last took moved the glide target, which restarts the glide.
+    struct AudioSettings
+    {
+        double g = 0.0;
+        double h = 1.0;
+        double invQ = 2.0;
+        double gPlusInvQ = 2.0;
+        double q = 0.5;
+        double dryGain = 1.0;
+        int mode = 5;
+        int rampStep = 1;
+        bool useRamp = false;
+        double drawnTarget = 0.0; // glide target of the latest draw
+        double drawnAmount = 1.0; // stepped amount of the latest draw
+        std::uint64_t drawCount = 0;
+        std::uint64_t lastRetargetDraw = 0;
+        std::uint64_t resetCount = 0;
+    };
+
+    // The drifted amount the audio thread applies: gliding (`value`) or stepped.
+    struct Ramp
+    {
+        double value = 0.0;
+        double target = 0.0;
+        double increment = 0.0;
+        int stepsLeft = 0;
+    };
+
+    static double runSample(const AudioSettings& set, Ramp& ramp, double& z1, double& z2, double x) noexcept;
+
+    void drawDrift();
+    void computeCoefficients();
+    void publish() noexcept;
+    void takeNewSettings() noexcept;
+    void flushStates() noexcept;
+
+    const int timerId = 1;
+    const juce::String name;
+
+    // Written by the setters under writerLock; the audio thread sees them only through `exchange`.
+    mutable juce::SpinLock writerLock;
+    AudioSettings settings;
+    double sampleRate = 44100.0;
+    double frequency = 1000.0;
+    double q = 0.5;
+    double amount = 1.0;
+    double driftPercent = 0.0;
+    double driftIntervalMs = 10000.0;
+
+    CoefficientExchange<AudioSettings> exchange;
+
+    // Owned by the audio thread.
+    std::vector<double> s1;
+    std::vector<double> s2;
+    Ramp ramp;
+    std::uint64_t drawsSeen = 0;
+    std::uint64_t resetsSeen = 0;
+
+    JUCE_DECLARE_NON_COPYABLE(BandModel)
+};

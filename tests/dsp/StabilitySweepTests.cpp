@@ -1,6 +1,7 @@
 #include "dsp/BandModel.h"
 #include "dsp/DualTapDelayLine.h"
 #include "dsp/GainRamp.h"
+#include "dsp/MultiModeFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,24 @@ TEST_P(StabilitySweep, GainRampsAndDelayStayFinite)
             largestOutput(signal, 2, [&](juce::AudioBuffer<double>& block, int) { delay.process(block); });
         EXPECT_LE(delayLargest, 1.0) << signal.name;
     }
+}
+
+TEST_P(StabilitySweep, FortyKilohertzSectionStaysFinite)
+{
+    const double rate = GetParam();
+    const std::pair<float, float> settings[] = {
+        {40000.0f, 0.707f}, {1.0e6f, 0.1f}, {1.0e6f, 10.0f}, {10.0f, 10.0f}, {10.0f, 0.1f}};
+    for (const auto& [frequency, q] : settings)
+        for (const auto& signal : signals)
+        {
+            MultiModeFilter section;
+            section.prepare({rate, blockSize, 2});
+            section.setQ(q);
+            section.setFrequency(frequency);
+            const double largest = largestOutput(
+                signal, 2, [&](juce::AudioBuffer<double>& block, int) { section.process(block); });
+            EXPECT_LT(largest, bound) << frequency << " Hz, Q " << q << ", " << signal.name;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(HostRates, StabilitySweep, ::testing::ValuesIn(hostRates),

@@ -1,0 +1,115 @@
+#include "dsp/IIRFilterStage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace
+{
+double* firstAlignedDouble(double* block) noexcept
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    return reinterpret_cast<double*>((address + 7u) & ~static_cast<std::uintptr_t>(7u));
+}
+} // namespace
+
+IIRFilterStage::IIRFilterStage()
+{
+    // Room for second-order sets from the start, so that assigning never allocates.
+    coefficients.ensureStorageAllocated(8);
+    memory.malloc(4);
+    state = firstAlignedDouble(memory.get());
+    assignCoefficients(1.0, 0.0, 1.0, 0.0); // first-order pass-through
+    check();
+}
+
+void IIRFilterStage::assignCoefficients(double b0, double b1, double a0, double a1) noexcept
+{
+    const double factor = a0 == 0.0 ? 0.0 : 1.0 / a0;
+    coefficients.clearQuick();
+    coefficients.add(b0 * factor, b1 * factor, a1 * factor);
+}
+
+void IIRFilterStage::assignCoefficients(double b0, double b1, double b2, double a0, double a1,
+                                        double a2) noexcept
+{
+    const double factor = a0 == 0.0 ? 0.0 : 1.0 / a0;
+    coefficients.clearQuick();
+    coefficients.add(b0 * factor, b1 * factor, b2 * factor, a1 * factor, a2 * factor);
+}
+
+std::size_t IIRFilterStage::impliedOrder() const noexcept
+{
+    return static_cast<std::size_t>(std::max(0, (coefficients.size() - 1) / 2));
+}
+
+void IIRFilterStage::check()
+{
+    const std::size_t newOrder = impliedOrder();
+    if (newOrder != order)
+    {
+        memory.malloc(std::max({newOrder, order, static_cast<std::size_t>(3)}) + 1);
+        state = firstAlignedDouble(memory.get());
+        order = newOrder;
+    }
+    std::fill(state, state + order, 0.0);
+}
+
+void IIRFilterStage::process(double* samples, int numSamples) noexcept
+{
+    if (impliedOrder() != order)
+        check();
+
+    const double* c = coefficients.getRawDataPointer();
+    const std::size_t n = order;
+
+    if (n == 2)
+    {
+        const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+        double s0 = state[0];
+        double s1 = state[1];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x = samples[i];
+            const double y = x * b0 + s0;
+            s0 = (x * b1 - y * a1) + s1;
+            s1 = x * b2 - y * a2;
+            samples[i] = y;
+        }
+        state[0] = s0;
+        state[1] = s1;
+    }
+    else if (n == 0)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] *= c[0];
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x = samples[i];
+            const double y = x * c[0] + state[0];
+            for (std::size_t j = 0; j + 1 < n; ++j)
+                state[j] = (x * c[j + 1] - y * c[n + 1 + j]) + state[j + 1];
+            state[n - 1] = x * c[n] - y * c[2 * n];
+            samples[i] = y;
+        }
+    }
+
+    flushState();
+}
+
+void IIRFilterStage::flushState() noexcept
+{
+    // Denormal guard: 1e-8 as a float, widened. A non-finite state is cleared as well, so that one bad
+    // input sample does not silence the filter for good.
+    const double limit = static_cast<double>(1e-8f);
+    for (std::size_t j = 0; j < order; ++j)
+    {
+        const double magnitude = std::abs(state[j]);
+        if (!(magnitude > limit && magnitude <= std::numeric_limits<double>::max()))
+            state[j] = 0.0;
+    }
+}

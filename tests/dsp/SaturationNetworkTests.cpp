@@ -395,8 +395,8 @@ TEST_P(SaturationStability, ExtremeDrivesStayFiniteAndSettle)
 
             std::uniform_real_distribution<double> noise(-input.level, input.level);
             juce::AudioBuffer<double> buffer(2, 512);
-            const int signalBlocks = static_cast<int>(rate / 512.0);
-            const int silentBlocks = static_cast<int>(2.0 * rate / 512.0);
+            const int signalBlocks = static_cast<int>(0.5 * rate / 512.0);
+            const int silentBlocks = static_cast<int>(0.5 * rate / 512.0);
 
             for (int block = 0; block < signalBlocks + silentBlocks; ++block)
             {

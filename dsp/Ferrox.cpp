@@ -21,21 +21,9 @@ inline float softClip(float b) noexcept
     return static_cast<float>((1.0 - static_cast<double>(b * b) / 3.0) *
                               (static_cast<double>(b) * 3.0 * 0.5));
 }
-} // namespace
 
-// Clamped soft clip applied three times, each pass rounded to float. The clamp is written as compares
-// so that the block loop vectorises; like fmin/fmax it sends NaN to -1, and a NaN sample stays NaN
-// through the dry path either way.
-inline float Ferrox::cubicCurve(double u) noexcept
-{
-    const auto clamped = u > 1.0 ? 1.0 : (u > -1.0 ? u : -1.0);
-    return softClip(softClip(softClip(static_cast<float>(clamped)))) * kMinus4dB;
-}
-
-// The nested sine fold, all in single precision, in its three sine steps and the final fold so that
-// block loops can run each step over a chunk with exactly the per-sample arithmetic.
-namespace
-{
+// The nested sine fold, all in single precision, cut into its three sine steps and the final fold so
+// that block loops can run each step over a chunk with exactly the per-sample arithmetic.
 inline float firstSine(float u) noexcept
 {
     return std::sin(u);
@@ -63,23 +51,106 @@ inline float finalFold(float s) noexcept
 {
     return std::fabs(s * s) + s - 0.1f;
 }
-} // namespace
+
+// Clamped soft clip applied three times, each pass rounded to float. Like fmin/fmax (and the SSE2
+// block path's maxpd/minpd) the clamp sends NaN to -1; a NaN sample stays NaN through the dry path.
+inline float cubicCurve(double u) noexcept
+{
+    const auto clamped = u > 1.0 ? 1.0 : (u > -1.0 ? u : -1.0);
+    return softClip(softClip(softClip(static_cast<float>(clamped)))) * kMinus4dB;
+}
 
 // The sine curve before its DC step and output scale.
-inline float Ferrox::sineFold(double u) noexcept
+inline float sineFold(double u) noexcept
 {
     return finalFold(thirdSine(secondSine(firstSine(static_cast<float>(u)))));
 }
 
-// One step of the channel's one-pole tracker, then the curve minus it. Only a non-finite input can
+// One step of a channel's one-pole tracker, then the curve minus it. Only a non-finite input can
 // make the tracker non-finite; it then restarts from 0 instead of silencing the stage for good.
-inline float Ferrox::removeTrackedDc(float e, float c, float& z) noexcept
+inline float removeTrackedDc(float e, float c, float& z) noexcept
 {
     const auto next = static_cast<float>((1.0 - static_cast<double>(c)) * static_cast<double>(e) +
                                          static_cast<double>(c * z));
     z = std::isfinite(next) ? next : 0.0f;
     return e - z;
 }
+
+constexpr int chunkSize = 64;
+using FoldedChunk = std::array<float, chunkSize>;
+
+// Each sine step runs over the whole chunk: its calls do not depend on each other, so the CPU overlaps
+// them instead of waiting out three chained sines a sample.
+void foldChunk(const double* dry, FoldedChunk& folded, size_t count, double drive) noexcept
+{
+    for (size_t i = 0; i < count; ++i)
+        folded[i] = firstSine(static_cast<float>(drive * dry[i]));
+    for (size_t i = 0; i < count; ++i)
+        folded[i] = secondSine(folded[i]);
+    for (size_t i = 0; i < count; ++i)
+        folded[i] = finalFold(thirdSine(folded[i]));
+}
+
+void blendChunk(const FoldedChunk& folded, double* samples, size_t count, double dryWeight) noexcept
+{
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<double>(kPlus4dB * folded[i]) + dryWeight * samples[i];
+}
+
+// The trackers of up to two adjacent channels, held in locals for one block. Two tracked channels
+// run their serial recursions side by side, which hides most of their latency.
+class TrackerPair
+{
+public:
+    TrackerPair(std::array<OnePoleLP, 2>& dcTrackers, int firstChannel, int numChannels)
+    {
+        for (size_t k = 0; k < static_cast<size_t>(numChannels); ++k)
+        {
+            const auto channel = firstChannel + static_cast<int>(k);
+            // Channels beyond the stereo pair have no tracker and keep the curve's DC.
+            if (channel == 0 || channel == 1)
+            {
+                trackers[k] = &dcTrackers[static_cast<size_t>(channel)];
+                coefficients[k] = trackers[k]->coefficient.load(std::memory_order_relaxed);
+                states[k] = trackers[k]->state;
+            }
+        }
+    }
+
+    ~TrackerPair()
+    {
+        for (size_t k = 0; k < trackers.size(); ++k)
+            if (trackers[k] != nullptr)
+                trackers[k]->state = states[k];
+    }
+
+    TrackerPair(const TrackerPair&) = delete;
+    TrackerPair& operator=(const TrackerPair&) = delete;
+
+    void removeDc(std::array<FoldedChunk, 2>& folded, size_t count) noexcept
+    {
+        if (trackers[0] != nullptr && trackers[1] != nullptr)
+        {
+            for (size_t i = 0; i < count; ++i)
+            {
+                folded[0][i] = removeTrackedDc(folded[0][i], coefficients[0], states[0]);
+                folded[1][i] = removeTrackedDc(folded[1][i], coefficients[1], states[1]);
+            }
+            return;
+        }
+
+        for (size_t k = 0; k < trackers.size(); ++k)
+            if (trackers[k] != nullptr)
+                for (size_t i = 0; i < count; ++i)
+                    folded[k][i] = removeTrackedDc(folded[k][i], coefficients[k], states[k]);
+    }
+
+private:
+    std::array<OnePoleLP*, 2> trackers{};
+    std::array<float, 2> coefficients{};
+    std::array<float, 2> states{};
+};
+} // namespace
 
 Ferrox::Ferrox(DSPContext* rateContext)
     // Trackers start at the sine curve's value for silence, so a new stage maps silence to silence.
@@ -202,79 +273,26 @@ void Ferrox::processSineBlock(double* const* channels, int firstChannel, int num
 {
     const auto driveWide = static_cast<double>(stageDrive);
     const auto dryWide = static_cast<double>(1.0f - stageDrive);
-    constexpr int chunkSize = 64;
-    constexpr int lanes = 2;
-    std::array<std::array<float, chunkSize>, lanes> folded;
+    std::array<FoldedChunk, 2> folded;
 
-    // Channels go in pairs so that the two trackers' serial recursions run side by side.
-    for (int groupStart = 0; groupStart < numChannels; groupStart += lanes)
+    for (int groupStart = 0; groupStart < numChannels; groupStart += 2)
     {
-        const int groupSize = std::min(lanes, numChannels - groupStart);
-        std::array<OnePoleLP*, lanes> trackers{};
-        std::array<float, lanes> coefficients{};
-        std::array<float, lanes> states{};
-
-        for (int k = 0; k < groupSize; ++k)
-        {
-            const int channel = firstChannel + groupStart + k;
-            // Channels beyond the stereo pair have no tracker and keep the curve's DC.
-            if (channel == 0 || channel == 1)
-            {
-                auto* tracker = &dcTrackers[static_cast<size_t>(channel)];
-                trackers[static_cast<size_t>(k)] = tracker;
-                coefficients[static_cast<size_t>(k)] = tracker->coefficient.load(std::memory_order_relaxed);
-                states[static_cast<size_t>(k)] = tracker->state;
-            }
-        }
-
-        const bool bothTracked = groupSize == 2 && trackers[0] != nullptr && trackers[1] != nullptr;
+        const auto groupSize = static_cast<size_t>(std::min(2, numChannels - groupStart));
+        auto* const* group = channels + groupStart;
+        TrackerPair trackers(dcTrackers, firstChannel + groupStart, static_cast<int>(groupSize));
 
         for (int start = 0; start < numSamples; start += chunkSize)
         {
             const auto count = static_cast<size_t>(std::min(chunkSize, numSamples - start));
 
-            // Each sine step runs over the whole chunk: its calls do not depend on each other, so the
-            // CPU overlaps them instead of waiting out three chained sines a sample.
-            for (size_t k = 0; k < static_cast<size_t>(groupSize); ++k)
-            {
-                const auto* chunk = channels[groupStart + static_cast<int>(k)] + start;
-                auto& values = folded[k];
+            for (size_t k = 0; k < groupSize; ++k)
+                foldChunk(group[k] + start, folded[k], count, driveWide);
 
-                for (size_t i = 0; i < count; ++i)
-                    values[i] = firstSine(static_cast<float>(driveWide * chunk[i]));
-                for (size_t i = 0; i < count; ++i)
-                    values[i] = secondSine(values[i]);
-                for (size_t i = 0; i < count; ++i)
-                    values[i] = finalFold(thirdSine(values[i]));
-            }
+            trackers.removeDc(folded, count);
 
-            if (bothTracked)
-            {
-                for (size_t i = 0; i < count; ++i)
-                {
-                    folded[0][i] = removeTrackedDc(folded[0][i], coefficients[0], states[0]);
-                    folded[1][i] = removeTrackedDc(folded[1][i], coefficients[1], states[1]);
-                }
-            }
-            else
-            {
-                for (size_t k = 0; k < static_cast<size_t>(groupSize); ++k)
-                    if (trackers[k] != nullptr)
-                        for (size_t i = 0; i < count; ++i)
-                            folded[k][i] = removeTrackedDc(folded[k][i], coefficients[k], states[k]);
-            }
-
-            for (size_t k = 0; k < static_cast<size_t>(groupSize); ++k)
-            {
-                auto* chunk = channels[groupStart + static_cast<int>(k)] + start;
-                for (size_t i = 0; i < count; ++i)
-                    chunk[i] = static_cast<double>(kPlus4dB * folded[k][i]) + dryWide * chunk[i];
-            }
+            for (size_t k = 0; k < groupSize; ++k)
+                blendChunk(folded[k], group[k] + start, count, dryWide);
         }
-
-        for (size_t k = 0; k < static_cast<size_t>(groupSize); ++k)
-            if (trackers[k] != nullptr)
-                trackers[k]->state = states[k];
     }
 }
 

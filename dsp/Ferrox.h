@@ -56,10 +56,6 @@ private:
     static double shapeCubic(Ferrox& stage, double u, int channel);
     static double shapeSine(Ferrox& stage, double u, int channel);
 
-    static float cubicCurve(double u) noexcept;
-    static float sineFold(double u) noexcept;
-    static float removeTrackedDc(float e, float c, float& z) noexcept;
-
     static void processCubicBlock(double* samples, int numSamples, float stageDrive) noexcept;
     void processSineBlock(double* const* channels, int firstChannel, int numChannels, int numSamples,
                           float stageDrive) noexcept;

@@ -149,7 +149,9 @@ TEST_P(HostedPluginTest, ShowsTheTwentyParametersWithTheirDefaults)
 
         // Only VST3 carries the plug-in's own display texts; LV2 hosts format the raw number.
         if (GetParam() == Format::vst3)
+        {
             EXPECT_EQ(parameter->getCurrentValueAsText(), expected.defaultText);
+        }
     }
 }
 
@@ -163,7 +165,9 @@ TEST_P(HostedPluginTest, AcceptsMatchingMonoAndStereoLayoutsOnly)
 
     // An LV2 plug-in has a fixed set of audio ports, so JUCE exports only the default stereo one.
     if (GetParam() == Format::vst3)
+    {
         EXPECT_TRUE(instance->checkBusesLayoutSupported(layoutOf(Set::mono(), Set::mono())));
+    }
 
     for (const auto& [input, output] :
          {std::pair{Set::mono(), Set::stereo()}, std::pair{Set::stereo(), Set::mono()},

@@ -22,14 +22,15 @@ inline float softClip(float b) noexcept
                               (static_cast<double>(b) * 3.0 * 0.5));
 }
 
-// The nested sine fold, all in single precision, cut into its three sine steps and the final fold so
-// that block loops can run each step over a chunk with exactly the per-sample arithmetic.
-inline float firstSine(float u) noexcept
+// The nested sine fold, all in single precision, cut into its three sines and the arguments between
+// them, so that block loops run the plain float arithmetic vectorised and the sine calls back to back
+// with exactly the per-sample operations.
+inline float sineOf(float x) noexcept
 {
-    return std::sin(u);
+    return std::sin(x);
 }
 
-inline float secondSine(float s) noexcept
+inline float secondSineArgument(float s) noexcept
 {
     auto s8 = s * s;
     s8 = s8 * s;
@@ -38,13 +39,13 @@ inline float secondSine(float s) noexcept
     s8 = s8 * s;
     s8 = s8 * s;
     s8 = s8 * s;
-    return std::sin(std::fabs(s8) + s - 0.1f);
+    return std::fabs(s8) + s - 0.1f;
 }
 
-inline float thirdSine(float s) noexcept
+inline float thirdSineArgument(float s) noexcept
 {
     const auto s4 = ((s * s) * s) * s;
-    return std::sin(std::fabs(s4) + s - 0.1f);
+    return std::fabs(s4) + s - 0.1f;
 }
 
 inline float finalFold(float s) noexcept
@@ -52,18 +53,25 @@ inline float finalFold(float s) noexcept
     return std::fabs(s * s) + s - 0.1f;
 }
 
-// Clamped soft clip applied three times, each pass rounded to float. Like fmin/fmax (and the SSE2
-// block path's maxpd/minpd) the clamp sends NaN to -1; a NaN sample stays NaN through the dry path.
+// The cubic curve's input clamped to [-1, 1] in double, then rounded to float. Like fmin/fmax (and the
+// SSE2 path's maxpd/minpd) the clamp sends NaN to -1; a NaN sample stays NaN through the dry path.
+inline float clampUnit(double u) noexcept
+{
+    return static_cast<float>(u > 1.0 ? 1.0 : (u > -1.0 ? u : -1.0));
+}
+
+// Clamped soft clip applied three times, each pass rounded to float, then -4 dB in float.
 inline float cubicCurve(double u) noexcept
 {
-    const auto clamped = u > 1.0 ? 1.0 : (u > -1.0 ? u : -1.0);
-    return softClip(softClip(softClip(static_cast<float>(clamped)))) * kMinus4dB;
+    return softClip(softClip(softClip(clampUnit(u)))) * kMinus4dB;
 }
 
 // The sine curve before its DC step and output scale.
 inline float sineFold(double u) noexcept
 {
-    return finalFold(thirdSine(secondSine(firstSine(static_cast<float>(u)))));
+    const auto first = sineOf(static_cast<float>(u));
+    const auto second = sineOf(secondSineArgument(first));
+    return finalFold(sineOf(thirdSineArgument(second)));
 }
 
 // One step of a channel's one-pole tracker, then the curve minus it. Only a non-finite input can
@@ -77,28 +85,106 @@ inline float removeTrackedDc(float e, float c, float& z) noexcept
 }
 
 constexpr int chunkSize = 64;
-using FoldedChunk = std::array<float, chunkSize>;
+using FloatChunk = std::array<float, chunkSize>;
 
-// Each sine step runs over the whole chunk: its calls do not depend on each other, so the CPU overlaps
-// them instead of waiting out three chained sines a sample.
-void foldChunk(const double* dry, FoldedChunk& folded, size_t count, double drive) noexcept
+// The cubic stage over a chunk, pass by pass (input clamp, three soft clips, blend), so that every
+// pass is a loop of independent samples: the divider stays busy instead of waiting out each sample's
+// chain of dependent steps. The SSE2 paths do the very operations of the scalar ones, lane by lane.
+void clampChunk(const double* dry, FloatChunk& clipped, size_t count, double drive) noexcept
 {
-    for (size_t i = 0; i < count; ++i)
-        folded[i] = firstSine(static_cast<float>(drive * dry[i]));
-    for (size_t i = 0; i < count; ++i)
-        folded[i] = secondSine(folded[i]);
-    for (size_t i = 0; i < count; ++i)
-        folded[i] = finalFold(thirdSine(folded[i]));
+    size_t i = 0;
+#if ZELK_FERROX_SSE2
+    const auto driveLanes = _mm_set1_pd(drive);
+    const auto clampLanes = [&](__m128d x)
+    {
+        const auto u = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(driveLanes, x)));
+        // maxpd returns its second operand for NaN, like the scalar clamp.
+        return _mm_cvtpd_ps(_mm_min_pd(_mm_max_pd(u, _mm_set1_pd(-1.0)), _mm_set1_pd(1.0)));
+    };
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto low = clampLanes(_mm_loadu_pd(dry + i));
+        const auto high = clampLanes(_mm_loadu_pd(dry + i + 2));
+        _mm_storeu_ps(clipped.data() + i, _mm_movelh_ps(low, high));
+    }
+#endif
+    for (; i < count; ++i)
+        clipped[i] = clampUnit(static_cast<double>(static_cast<float>(drive * dry[i])));
 }
 
-void blendChunk(const FoldedChunk& folded, double* samples, size_t count, double dryWeight) noexcept
+void softClipChunk(FloatChunk& clipped, size_t count) noexcept
+{
+    size_t i = 0;
+#if ZELK_FERROX_SSE2
+    const auto softClipLanes = [](__m128 squares, __m128 b)
+    {
+        const auto factor = _mm_sub_pd(_mm_set1_pd(1.0), _mm_div_pd(_mm_cvtps_pd(squares), _mm_set1_pd(3.0)));
+        // b * 3 * 0.5 as one product: both are exact in double for a float b, so the result is the same.
+        return _mm_cvtpd_ps(_mm_mul_pd(factor, _mm_mul_pd(_mm_cvtps_pd(b), _mm_set1_pd(1.5))));
+    };
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto b = _mm_loadu_ps(clipped.data() + i);
+        const auto squares = _mm_mul_ps(b, b);
+        const auto low = softClipLanes(squares, b);
+        const auto high = softClipLanes(_mm_movehl_ps(squares, squares), _mm_movehl_ps(b, b));
+        _mm_storeu_ps(clipped.data() + i, _mm_movelh_ps(low, high));
+    }
+#endif
+    for (; i < count; ++i)
+        clipped[i] = softClip(clipped[i]);
+}
+
+void blendCubicChunk(const FloatChunk& clipped, double* samples, size_t count, double dryWeight) noexcept
+{
+    size_t i = 0;
+#if ZELK_FERROX_SSE2
+    const auto dryLanes = _mm_set1_pd(dryWeight);
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto shaped = _mm_mul_ps(_mm_loadu_ps(clipped.data() + i), _mm_set1_ps(kMinus4dB));
+        const auto low = _mm_cvtps_pd(shaped);
+        const auto high = _mm_cvtps_pd(_mm_movehl_ps(shaped, shaped));
+        _mm_storeu_pd(samples + i, _mm_add_pd(low, _mm_mul_pd(dryLanes, _mm_loadu_pd(samples + i))));
+        _mm_storeu_pd(samples + i + 2, _mm_add_pd(high, _mm_mul_pd(dryLanes, _mm_loadu_pd(samples + i + 2))));
+    }
+#endif
+    for (; i < count; ++i)
+        samples[i] = static_cast<double>(clipped[i] * kMinus4dB) + dryWeight * samples[i];
+}
+
+void applySine(FloatChunk& values, size_t count) noexcept
+{
+    for (size_t i = 0; i < count; ++i)
+        values[i] = sineOf(values[i]);
+}
+
+// The first two sines and the third sine's argument, step by step over the whole chunk: the sine calls
+// of a step do not depend on each other, so the CPU overlaps them instead of waiting out chained sines.
+void foldUpToThirdSine(const double* dry, FloatChunk& folded, size_t count, double drive) noexcept
+{
+    for (size_t i = 0; i < count; ++i)
+        folded[i] = static_cast<float>(drive * dry[i]);
+    applySine(folded, count);
+
+    for (size_t i = 0; i < count; ++i)
+        folded[i] = secondSineArgument(folded[i]);
+    applySine(folded, count);
+
+    for (size_t i = 0; i < count; ++i)
+        folded[i] = thirdSineArgument(folded[i]);
+}
+
+void blendChunk(const FloatChunk& folded, double* samples, size_t count, double dryWeight) noexcept
 {
     for (size_t i = 0; i < count; ++i)
         samples[i] = static_cast<double>(kPlus4dB * folded[i]) + dryWeight * samples[i];
 }
 
-// The trackers of up to two adjacent channels, held in locals for one block. Two tracked channels
-// run their serial recursions side by side, which hides most of their latency.
+// The trackers of up to two adjacent channels, held in locals for one block. Two tracked channels run
+// their serial recursions side by side, which hides much of their latency.
 class TrackerPair
 {
 public:
@@ -127,22 +213,37 @@ public:
     TrackerPair(const TrackerPair&) = delete;
     TrackerPair& operator=(const TrackerPair&) = delete;
 
-    void removeDc(std::array<FoldedChunk, 2>& folded, size_t count) noexcept
+    // The third sine, the final fold and the DC step in one loop: the trackers' serial recursions
+    // advance while the independent sine calls of the next samples are already under way.
+    void finishFold(std::array<FloatChunk, 2>& folded, size_t numLanes, size_t count) noexcept
     {
-        if (trackers[0] != nullptr && trackers[1] != nullptr)
+        if (numLanes == 2 && trackers[0] != nullptr && trackers[1] != nullptr)
         {
             for (size_t i = 0; i < count; ++i)
             {
-                folded[0][i] = removeTrackedDc(folded[0][i], coefficients[0], states[0]);
-                folded[1][i] = removeTrackedDc(folded[1][i], coefficients[1], states[1]);
+                const auto e0 = finalFold(sineOf(folded[0][i]));
+                const auto e1 = finalFold(sineOf(folded[1][i]));
+                folded[0][i] = removeTrackedDc(e0, coefficients[0], states[0]);
+                folded[1][i] = removeTrackedDc(e1, coefficients[1], states[1]);
             }
             return;
         }
 
-        for (size_t k = 0; k < trackers.size(); ++k)
-            if (trackers[k] != nullptr)
+        for (size_t k = 0; k < numLanes; ++k)
+        {
+            auto& values = folded[k];
+
+            if (trackers[k] == nullptr)
+            {
                 for (size_t i = 0; i < count; ++i)
-                    folded[k][i] = removeTrackedDc(folded[k][i], coefficients[k], states[k]);
+                    values[i] = finalFold(sineOf(values[i]));
+            }
+            else
+            {
+                for (size_t i = 0; i < count; ++i)
+                    values[i] = removeTrackedDc(finalFold(sineOf(values[i])), coefficients[k], states[k]);
+            }
+        }
     }
 
 private:
@@ -228,43 +329,17 @@ void Ferrox::processCubicBlock(double* samples, int numSamples, float stageDrive
 {
     const auto driveWide = static_cast<double>(stageDrive);
     const auto dryWide = static_cast<double>(1.0f - stageDrive);
-    int i = 0;
+    FloatChunk clipped;
 
-#if ZELK_FERROX_SSE2
-    // Two samples at a time with the very operations of cubicCurve: the same IEEE roundings, lane by lane.
-    const auto driveLanes = _mm_set1_pd(driveWide);
-    const auto dryLanes = _mm_set1_pd(dryWide);
-    const auto one = _mm_set1_pd(1.0);
-    const auto minusOne = _mm_set1_pd(-1.0);
-    const auto three = _mm_set1_pd(3.0);
-    const auto half = _mm_set1_pd(0.5);
-    const auto scale = _mm_set1_ps(kMinus4dB);
-
-    const auto softClipLanes = [&](__m128 b)
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        const auto square = _mm_cvtps_pd(_mm_mul_ps(b, b));
-        const auto wide = _mm_cvtps_pd(b);
-        const auto factor = _mm_sub_pd(one, _mm_div_pd(square, three));
-        return _mm_cvtpd_ps(_mm_mul_pd(factor, _mm_mul_pd(_mm_mul_pd(wide, three), half)));
-    };
+        auto* chunk = samples + start;
+        const auto count = static_cast<size_t>(std::min(chunkSize, numSamples - start));
 
-    for (; i + 2 <= numSamples; i += 2)
-    {
-        const auto x = _mm_loadu_pd(samples + i);
-        const auto u = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(driveLanes, x)));
-        // maxpd returns its second operand for NaN, like the scalar clamp.
-        const auto clamped = _mm_min_pd(_mm_max_pd(u, minusOne), one);
-        const auto b = softClipLanes(softClipLanes(softClipLanes(_mm_cvtpd_ps(clamped))));
-        const auto shaped = _mm_cvtps_pd(_mm_mul_ps(b, scale));
-        _mm_storeu_pd(samples + i, _mm_add_pd(shaped, _mm_mul_pd(dryLanes, x)));
-    }
-#endif
-
-    for (; i < numSamples; ++i)
-    {
-        const auto x = samples[i];
-        const auto u = static_cast<double>(static_cast<float>(driveWide * x));
-        samples[i] = static_cast<double>(cubicCurve(u)) + dryWide * x;
+        clampChunk(chunk, clipped, count, driveWide);
+        for (int pass = 0; pass < 3; ++pass)
+            softClipChunk(clipped, count);
+        blendCubicChunk(clipped, chunk, count, dryWide);
     }
 }
 
@@ -273,7 +348,7 @@ void Ferrox::processSineBlock(double* const* channels, int firstChannel, int num
 {
     const auto driveWide = static_cast<double>(stageDrive);
     const auto dryWide = static_cast<double>(1.0f - stageDrive);
-    std::array<FoldedChunk, 2> folded;
+    std::array<FloatChunk, 2> folded;
 
     for (int groupStart = 0; groupStart < numChannels; groupStart += 2)
     {
@@ -286,9 +361,9 @@ void Ferrox::processSineBlock(double* const* channels, int firstChannel, int num
             const auto count = static_cast<size_t>(std::min(chunkSize, numSamples - start));
 
             for (size_t k = 0; k < groupSize; ++k)
-                foldChunk(group[k] + start, folded[k], count, driveWide);
+                foldUpToThirdSine(group[k] + start, folded[k], count, driveWide);
 
-            trackers.removeDc(folded, count);
+            trackers.finishFold(folded, groupSize, count);
 
             for (size_t k = 0; k < groupSize; ++k)
                 blendChunk(folded[k], group[k] + start, count, dryWide);

@@ -308,42 +308,43 @@ TEST(FerroxBlock, BlockProcessingEqualsSampleBySampleProcessing)
 {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> noise(-1.5, 1.5);
-    const int blockSize = 257; // odd, and not a whole number of the block loop's chunks
-
-    for (const int channels : {1, 2, 3})
-        for (const int type : {0, 1})
-            for (const float drive : {0.0f, 0.025f, 0.7f, 1.0f})
-            {
-                StageFixture blockStage, sampleStage;
-                for (auto* stage : {blockStage.stage.get(), sampleStage.stage.get()})
+    // Not whole numbers of the block loops' chunks and lanes, so that every remainder path runs.
+    for (const int blockSize : {257, 70})
+        for (const int channels : {1, 2, 3})
+            for (const int type : {0, 1})
+                for (const float drive : {0.0f, 0.025f, 0.7f, 1.0f})
                 {
-                    stage->prepare({48000.0, blockSize, static_cast<juce::uint32>(channels)});
-                    stage->setShaperType(type);
-                    stage->setDcCutoff(20.0f);
-                    stage->setDrive(drive);
+                    StageFixture blockStage, sampleStage;
+                    for (auto* stage : {blockStage.stage.get(), sampleStage.stage.get()})
+                    {
+                        stage->prepare({48000.0, static_cast<juce::uint32>(blockSize),
+                                        static_cast<juce::uint32>(channels)});
+                        stage->setShaperType(type);
+                        stage->setDcCutoff(20.0f);
+                        stage->setDrive(drive);
+                    }
+
+                    juce::AudioBuffer<double> buffer(channels, blockSize);
+                    for (int block = 0; block < 4; ++block)
+                    {
+                        for (int channel = 0; channel < channels; ++channel)
+                            for (int i = 0; i < blockSize; ++i)
+                                buffer.setSample(channel, i, noise(rng));
+
+                        juce::AudioBuffer<double> expected(buffer);
+                        for (int channel = 0; channel < channels; ++channel)
+                            for (int i = 0; i < blockSize; ++i)
+                                sampleStage.stage->process(expected.getWritePointer(channel)[i], channel);
+
+                        blockStage.stage->process(buffer);
+
+                        for (int channel = 0; channel < channels; ++channel)
+                            for (int i = 0; i < blockSize; ++i)
+                                ASSERT_EQ(buffer.getSample(channel, i), expected.getSample(channel, i))
+                                    << channels << " channels, type " << type << ", drive " << drive
+                                    << ", channel " << channel << ", sample " << i;
+                    }
                 }
-
-                juce::AudioBuffer<double> buffer(channels, blockSize);
-                for (int block = 0; block < 4; ++block)
-                {
-                    for (int channel = 0; channel < channels; ++channel)
-                        for (int i = 0; i < blockSize; ++i)
-                            buffer.setSample(channel, i, noise(rng));
-
-                    juce::AudioBuffer<double> expected(buffer);
-                    for (int channel = 0; channel < channels; ++channel)
-                        for (int i = 0; i < blockSize; ++i)
-                            sampleStage.stage->process(expected.getWritePointer(channel)[i], channel);
-
-                    blockStage.stage->process(buffer);
-
-                    for (int channel = 0; channel < channels; ++channel)
-                        for (int i = 0; i < blockSize; ++i)
-                            ASSERT_EQ(buffer.getSample(channel, i), expected.getSample(channel, i))
-                                << channels << " channels, type " << type << ", drive " << drive
-                                << ", channel " << channel << ", sample " << i;
-                }
-            }
 }
 
 // A single non-finite sample may not leave the DC tracker poisoned: the stage recovers to silence.

@@ -19,7 +19,7 @@ double RandomDrift(double percent);
 //
 // Threads. Everything the audio thread uses is published as one set through a lock-free exchange, so the
 // audio thread never sees a half-updated set and never waits:
-// - audio thread only: processSample, process;
+// - audio thread only: processSample, process, processInSeries;
 // - any other thread, also while the audio thread processes: every setter, updateCoefficients,
 //   setDriftScale, setGainDecibels, timerCallback, the getters, startTimer/stopTimer, and prepare as long
 //   as the channel count stays the same (a re-prepare for another rate). These calls serialise among
@@ -39,6 +39,12 @@ public:
 
     SampleType processSample(int channel, SampleType x) noexcept;
     void process(juce::AudioBuffer<SampleType>& buffer) noexcept;
+
+    // Runs the models one after the other on every sample of the block, channels inner, without the state
+    // flush: bit for bit what calling processSample of each model over the whole block in turn gives (the
+    // oversampled bands), about twice as fast on stereo blocks, as the models' filters overlap.
+    static void processInSeries(BandModel* const* models, int numModels,
+                                juce::dsp::AudioBlock<SampleType>& block) noexcept;
 
     void updateCoefficients();
     void setDriftScale(double newAmount);
@@ -69,6 +75,9 @@ public:
     // A glide always takes this many ramp steps, whatever the rate the model runs at.
     static constexpr int rampLength = 11025;
 
+    // processInSeries takes its fast path for stereo blocks and up to this many models.
+    static constexpr int maxModelsInSeries = 6;
+
 private:
     // The set the audio thread runs with. Draws are counted so that the audio thread can tell whether
     // any draw since the set it last took moved the glide target, which restarts the glide.
@@ -97,9 +106,24 @@ private:
         double target = 0.0;
         double increment = 0.0;
         int stepsLeft = 0;
+        int step = 1;               // ramp steps a call: 1 below 200 kHz
+        double stepIncrement = 0.0; // step * increment
     };
 
+    static double nextAmount(const AudioSettings& set, Ramp& ramp) noexcept;
     static double runSample(const AudioSettings& set, Ramp& ramp, double& z1, double& z2, double x) noexcept;
+    template <typename Pair> struct PairSettings;
+    template <typename Pair>
+    static Pair runPair(const PairSettings<Pair>& set, Pair& z1, Pair& z2, Pair x, double a0,
+                        double a1) noexcept;
+    static void advanceRamp(Ramp& ramp, int numCalls) noexcept;
+    static void processPairInSeries(BandModel* const* models, int numModels,
+                                    juce::dsp::AudioBlock<SampleType>& block) noexcept;
+    void takeNewSettingsIfAny() noexcept
+    {
+        if (exchange.pull())
+            takeNewSettings();
+    }
 
     void drawDrift();
     void computeCoefficients();
@@ -131,3 +155,58 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(BandModel)
 };
+
+template <typename SampleType>
+inline double BandModel<SampleType>::nextAmount(const AudioSettings& set, Ramp& ramp) noexcept
+{
+    // The glide advances on every call, once per sample and channel.
+    if (ramp.step < ramp.stepsLeft)
+    {
+        ramp.value += ramp.stepIncrement;
+        ramp.stepsLeft -= ramp.step;
+    }
+    else
+    {
+        ramp.value = ramp.target;
+        ramp.stepsLeft = 0;
+    }
+    return set.useRamp ? ramp.value : set.drawnAmount;
+}
+
+template <typename SampleType>
+inline double BandModel<SampleType>::runSample(const AudioSettings& set, Ramp& ramp, double& z1, double& z2,
+                                               double x) noexcept
+{
+    const double a = nextAmount(set, ramp);
+
+    const double hp = (x - set.gPlusInvQ * z1 - z2) * set.h;
+    const double bp = set.g * hp + z1;
+    z1 = set.g * hp + bp;
+    const double lp = set.g * bp + z2;
+    z2 = set.g * bp + lp;
+
+    const double d = x * set.dryGain;
+
+    switch (set.mode)
+    {
+    case 1:
+        return a * hp;
+    case 2:
+        return a * lp / set.q + d;
+    case 3:
+        return a * hp / set.q + d;
+    default:
+        // A cut takes a third of the band-pass term, so boost and cut are not mirror images.
+        return a >= 0.0 ? d + a * bp / set.q : d + a * bp / (3.0 * set.q);
+    }
+}
+
+template <typename SampleType>
+inline SampleType BandModel<SampleType>::processSample(int channel, SampleType x) noexcept
+{
+    takeNewSettingsIfAny();
+
+    const auto c = static_cast<size_t>(channel);
+    jassert(c < s1.size());
+    return static_cast<SampleType>(runSample(exchange.current(), ramp, s1[c], s2[c], static_cast<double>(x)));
+}

@@ -494,3 +494,108 @@ TEST(BandModel, PrepareClearsTheStatesButKeepsTheSettings)
     EXPECT_EQ(model.getFrequency(), 500.0);
 }
 } // namespace
+
+namespace
+{
+// Four differently set models with glides running, built twice so that two ways of running them can be
+// compared sample for sample.
+struct ModelSet
+{
+    ModelSet(double rate, int numChannels)
+    {
+        const int modes[] = {5, 2, 3, 1};
+        const double frequencies[] = {1000.0, 2355.302, 150.0, 22.99};
+        const double qs[] = {0.354, 0.0652, 0.0731, 0.575};
+        const double amounts[] = {-1.471, 0.042, 0.197, 1.0};
+        for (size_t m = 0; m < models.size(); ++m)
+        {
+            models[m] = std::make_unique<Model>("Set");
+            auto& model = *models[m];
+            model.setMode(modes[m]);
+            model.setFrequency(frequencies[m]);
+            model.setQ(qs[m]);
+            model.prepare({rate, 512, static_cast<juce::uint32>(numChannels)});
+            model.setGainDecibels(m == 2 ? -5.65 : 0.0);
+            model.setUseRamp(m != 1);
+            model.setDriftScale(amounts[m]);
+        }
+    }
+
+    void retarget(int blockIndex)
+    {
+        for (size_t m = 0; m < models.size(); ++m)
+            models[m]->setDriftScale((blockIndex % 2 == 0 ? 1.5 : -0.5) * static_cast<double>(m + 1));
+    }
+
+    std::array<std::unique_ptr<Model>, 4> models;
+};
+
+juce::AudioBuffer<double> noiseBlock(int numChannels, int numSamples, int seed)
+{
+    juce::Random random(seed);
+    juce::AudioBuffer<double> block(numChannels, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            block.setSample(c, i, random.nextDouble() * 2.0 - 1.0);
+    return block;
+}
+
+void expectSameSamples(const juce::AudioBuffer<double>& a, const juce::AudioBuffer<double>& b, int blockIndex)
+{
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ(a.getSample(c, i), b.getSample(c, i))
+                << "block " << blockIndex << ", channel " << c << ", sample " << i;
+}
+} // namespace
+
+TEST(BandModel, SeriesRunEqualsModelAfterModelSampleBySample)
+{
+    for (const int numChannels : {2, 1})
+    {
+        ModelSet reference(96000.0, numChannels);
+        ModelSet series(96000.0, numChannels);
+        Model* seriesModels[4];
+        for (size_t m = 0; m < 4; ++m)
+            seriesModels[m] = series.models[m].get();
+
+        for (int b = 0; b < 8; ++b)
+        {
+            auto expected = noiseBlock(numChannels, 1500, b);
+            for (auto& model : reference.models)
+                for (int i = 0; i < expected.getNumSamples(); ++i)
+                    for (int c = 0; c < numChannels; ++c)
+                        expected.setSample(c, i, model->processSample(c, expected.getSample(c, i)));
+
+            auto actual = noiseBlock(numChannels, 1500, b);
+            juce::dsp::AudioBlock<double> block(actual);
+            Model::processInSeries(seriesModels, 4, block);
+
+            expectSameSamples(actual, expected, b);
+            reference.retarget(b);
+            series.retarget(b);
+        }
+    }
+}
+
+TEST(BandModel, BlockRunEqualsChannelAfterChannelSampleBySample)
+{
+    // Three channels: a pair computed side by side and one on its own; the glide runs through all.
+    ModelSet reference(48000.0, 3);
+    ModelSet blockwise(48000.0, 3);
+    for (int b = 0; b < 8; ++b)
+    {
+        auto expected = noiseBlock(3, 4000, b);
+        auto actual = noiseBlock(3, 4000, b);
+        for (size_t m = 0; m < 4; ++m)
+        {
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < expected.getNumSamples(); ++i)
+                    expected.setSample(c, i, reference.models[m]->processSample(c, expected.getSample(c, i)));
+            blockwise.models[m]->process(actual);
+        }
+        expectSameSamples(actual, expected, b);
+        reference.retarget(b);
+        blockwise.retarget(b);
+    }
+}

@@ -367,7 +367,20 @@ void PluginProcessor::loadStartupPreset()
     abState = 0;
 }
 
-void PluginProcessor::resetMeters() {}
+void PluginProcessor::resetMeters()
+{
+    // The factors are float constants widened to double.
+    const auto rate = currentSampleRate;
+    meterRampClock.setSamplesPerTick(static_cast<int>(static_cast<float>(rate * static_cast<double>(0.1f))));
+
+    for (size_t i = 0; i < meterLevels.size(); ++i)
+    {
+        const auto seconds = i < 4 ? 2.0 : (i < 8 ? 4.0 : static_cast<double>(0.4f));
+        meterLevels[i].setRampLength(static_cast<int>(std::floor(seconds * rate)));
+    }
+
+    restMetersAtFloor();
+}
 
 void PluginProcessor::prepareRateContext(double) {}
 
@@ -411,9 +424,165 @@ void PluginProcessor::updateModifiedMarker()
         setStateProperty(1, kRedDotStateKey, kExtraTag);
 }
 
-void PluginProcessor::advanceMeterRamps() {}
+// Every tick moves each ramp by a tenth of a second of samples: the meters fall twice as fast
+// as real time.
+void PluginProcessor::advanceMeterRamps()
+{
+    meterRampClock.tick();
 
-void PluginProcessor::releaseHeldMeter(int) {}
+    for (const auto channel : {0, 1})
+        restartHoldTimerIfRequested(channel);
+}
+
+void PluginProcessor::releaseHeldMeter(int channel)
+{
+    auto& state = meterReleased[static_cast<size_t>(channel)];
+    auto current = state.load(std::memory_order_acquire);
+    while ((current & holdRestartPending) == 0)
+        if (state.compare_exchange_weak(current, current | heldMeterReleased, std::memory_order_acq_rel))
+            return;
+
+    // A rise that no ramp tick has turned into a restart yet still holds the levels.
+    restartHoldTimerIfRequested(channel);
+}
+
+// Message thread. The hold thus ends between 1000 ms and one ramp tick (50 ms) more after the
+// last rise.
+void PluginProcessor::restartHoldTimerIfRequested(int channel)
+{
+    auto& state = meterReleased[static_cast<size_t>(channel)];
+    auto current = state.load(std::memory_order_acquire);
+    while ((current & holdRestartPending) != 0)
+    {
+        if (state.compare_exchange_weak(current, current & ~holdRestartPending, std::memory_order_acq_rel))
+        {
+            startTimer(channel == 0 ? heldMeterReleaseTimerIdChannel0 : heldMeterReleaseTimerIdChannel1,
+                       1000);
+            return;
+        }
+    }
+}
+
+//==============================================================================
+namespace
+{
+// A measure that is no finite number (a NaN or Inf block from the host) reads as silence: a
+// NaN level would never be exceeded again and would leave a held meter stuck.
+double measureToDecibels(double measure)
+{
+    if (!(measure > 0.0) || !std::isfinite(measure))
+        return -100.0;
+
+    return static_cast<double>(static_cast<float>(juce::jmax(20.0 * std::log10(measure), -100.0)));
+}
+
+bool hasChannel(const juce::AudioBuffer<double>& buffer, int channel, int channelCount)
+{
+    return channel >= 0 && channel < channelCount && channel < buffer.getNumChannels();
+}
+} // namespace
+
+void PluginProcessor::updateFastMeter(MeterLevel& level, const juce::AudioBuffer<double>& buffer, int channel)
+{
+    auto value = -100.0;
+    if (hasChannel(buffer, channel, getTotalNumInputChannels()))
+        value = measureToDecibels(buffer.getRMSLevel(channel, 0, buffer.getNumSamples()));
+
+    const auto now = meterRampClock.now();
+    if (level.getCurrentValue(now) > value)
+        level.setTargetValue(value, now);
+    else
+        level.jumpTo(value, now);
+}
+
+void PluginProcessor::updateHeldMeter(MeterLevel& level, const juce::AudioBuffer<double>& buffer, int channel,
+                                      int measure)
+{
+    auto value = static_cast<double>(meterFloorDb);
+    if (hasChannel(buffer, channel, getMainBusNumInputChannels()))
+        value = measureToDecibels(measure == meterMeasureRms
+                                      ? buffer.getRMSLevel(channel, 0, buffer.getNumSamples())
+                                      : buffer.getMagnitude(channel, 0, buffer.getNumSamples()));
+
+    // Each channel's held levels share one release timer.
+    if (channel != 0 && channel != 1)
+        return;
+
+    auto& state = meterReleased[static_cast<size_t>(channel)];
+    const auto now = meterRampClock.now();
+    if (value > level.getCurrentValue(now))
+    {
+        level.jumpTo(value, now);
+        state.store(holdRestartPending, std::memory_order_release);
+    }
+    else if ((state.load(std::memory_order_acquire) & heldMeterReleased) != 0)
+    {
+        level.setTargetValue(meterFloorDb, now);
+    }
+}
+
+void PluginProcessor::meterInputSecondChannel(const juce::AudioBuffer<double>& buffer)
+{
+    const auto inputs = getMainBusNumInputChannels();
+    if (inputs > 1)
+    {
+        updateHeldMeter(meterLevels[1], buffer, 1, meterMeasureRms);
+        updateHeldMeter(meterLevels[5], buffer, 1, meterMeasurePeak);
+    }
+    if (inputs == 2)
+        updateFastMeter(meterLevels[9], buffer, 1);
+}
+
+void PluginProcessor::meterOutput(const juce::AudioBuffer<double>& buffer)
+{
+    const auto inputs = getMainBusNumInputChannels();
+    updateFastMeter(meterLevels[10], buffer, 0);
+    if (inputs == 2)
+        updateFastMeter(meterLevels[11], buffer, 1);
+
+    updateHeldMeter(meterLevels[2], buffer, 0, meterMeasureRms);
+    if (inputs > 1)
+        updateHeldMeter(meterLevels[3], buffer, 1, meterMeasureRms);
+
+    updateHeldMeter(meterLevels[6], buffer, 0, meterMeasurePeak);
+    if (inputs > 1)
+        updateHeldMeter(meterLevels[7], buffer, 1, meterMeasurePeak);
+}
+
+void PluginProcessor::restMetersAtFloor()
+{
+    const auto now = meterRampClock.now();
+    for (auto& level : meterLevels)
+        level.jumpTo(meterFloorDb, now);
+}
+
+float PluginProcessor::getFastLevel(int which) const
+{
+    if (which != 0 && which != 1)
+        return -100.0f;
+
+    const auto first = static_cast<size_t>(which == 0 ? 8 : 10);
+    const auto now = meterRampClock.now();
+    const auto level = meterLevels[first].readCurrentValue(now);
+    if (getTotalNumInputChannels() > 1)
+        return static_cast<float>((level + meterLevels[first + 1].readCurrentValue(now)) * 0.5);
+
+    return static_cast<float>(level);
+}
+
+float PluginProcessor::getHeldLevel(int which) const
+{
+    if (which != 0 && which != 1)
+        return meterFloorDb;
+
+    const auto first = static_cast<size_t>(which == 0 ? 4 : 6);
+    const auto now = meterRampClock.now();
+    const auto level = meterLevels[first].readCurrentValue(now);
+    if (getMainBusNumInputChannels() > 1)
+        return static_cast<float>((level + meterLevels[first + 1].readCurrentValue(now)) * 0.5);
+
+    return static_cast<float>(level);
+}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -4,7 +4,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "presets/PresetFiles.h"
+#include "processor/MeterLevel.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -59,6 +61,11 @@ public:
 
     // Message thread: the constructor, and the editor before it shows the About overlay.
     void updateInfoStrings();
+
+    // Level readout, any thread: which 0 is the input, 1 the output. A stereo value is the mean
+    // of the two channels' dB values.
+    float getFastLevel(int which) const;
+    float getHeldLevel(int which) const;
 
     // Every parameter ID in layout order (the host's parameter order).
     juce::StringArray parameterIds;
@@ -155,6 +162,33 @@ private:
     void updateModifiedMarker();
     void advanceMeterRamps();
     void releaseHeldMeter(int channel);
+
+    // Metering, audio thread. updateHeldMeter's measure is meterMeasureRms or meterMeasurePeak.
+    static constexpr int meterMeasurePeak = 0;
+    static constexpr int meterMeasureRms = 1;
+    void updateFastMeter(MeterLevel& level, const juce::AudioBuffer<double>& buffer, int channel);
+    void updateHeldMeter(MeterLevel& level, const juce::AudioBuffer<double>& buffer, int channel,
+                         int measure);
+    void meterInputSecondChannel(const juce::AudioBuffer<double>& buffer);
+    void meterOutput(const juce::AudioBuffer<double>& buffer);
+    // An empty block puts every level at rest at once.
+    void restMetersAtFloor();
+
+    void restartHoldTimerIfRequested(int channel);
+
+    friend class MeterTestAccess;
+
+    // Per channel: bit heldMeterReleased is set by the channel's release timer and makes its held
+    // levels fall; a rise stores holdRestartPending alone, which clears the release and asks the
+    // message thread to restart the release timer (the audio thread never touches a timer).
+    static constexpr int heldMeterReleased = 1;
+    static constexpr int holdRestartPending = 2;
+    std::array<std::atomic<int>, 2> meterReleased{};
+    static constexpr float meterFloorDb = -60.0f;
+    // 0-3 held RMS, 4-7 held peak, 8-11 fast RMS; in each group input 0, input 1, output 0,
+    // output 1.
+    std::array<MeterLevel, 12> meterLevels;
+    MeterLevel::Clock meterRampClock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginProcessor)
 };

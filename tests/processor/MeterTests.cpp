@@ -1,0 +1,417 @@
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+// Drives the processor's metering the way processDoubleBlock does, and plays the message
+// thread's timers by calling their callbacks in the order they would fire.
+class MeterTestAccess
+{
+public:
+    explicit MeterTestAccess(PluginProcessor& p) : processor(p) {}
+
+    void meterBlock(const juce::AudioBuffer<double>& input, const juce::AudioBuffer<double>& output)
+    {
+        processor.updateHeldMeter(processor.meterLevels[0], input, 0, PluginProcessor::meterMeasureRms);
+        processor.updateHeldMeter(processor.meterLevels[4], input, 0, PluginProcessor::meterMeasurePeak);
+        processor.updateFastMeter(processor.meterLevels[8], input, 0);
+        processor.meterInputSecondChannel(input);
+        processor.meterOutput(output);
+    }
+
+    void meterBlock(const juce::AudioBuffer<double>& buffer) { meterBlock(buffer, buffer); }
+
+    double level(int index) const
+    {
+        return processor.meterLevels[static_cast<size_t>(index)].readCurrentValue(
+            processor.meterRampClock.now());
+    }
+
+    // Timer 7: one ramp tick (50 ms).
+    void rampTick() { processor.timerCallback(PluginProcessor::meterRampTimerId); }
+
+    // Timers 8 and 9: the hold of a channel runs out.
+    void holdRunsOut(int channel)
+    {
+        processor.timerCallback(channel == 0 ? PluginProcessor::heldMeterReleaseTimerIdChannel0
+                                             : PluginProcessor::heldMeterReleaseTimerIdChannel1);
+    }
+
+    void restAtFloor() { processor.restMetersAtFloor(); }
+
+private:
+    PluginProcessor& processor;
+};
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 480; // ten whole periods of the 1 kHz test tone
+const double sineRmsDb = 20.0 * std::log10(std::sqrt(0.5));
+// Levels are measured in single precision and ramp in double from there.
+const double sineRmsLevel = static_cast<double>(static_cast<float>(sineRmsDb));
+
+double gainFromDb(double db)
+{
+    return std::pow(10.0, db / 20.0);
+}
+
+// A 1 kHz cosine at 48 kHz per channel, amplitude in dB (-300 for silence), peaking on its
+// first sample.
+juce::AudioBuffer<double> toneBlock(std::initializer_list<double> channelDb)
+{
+    juce::AudioBuffer<double> buffer(static_cast<int>(channelDb.size()), blockSize);
+    buffer.clear();
+    int channel = 0;
+    for (const auto db : channelDb)
+    {
+        if (db > -200.0)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample(channel, i,
+                                 gainFromDb(db) * std::cos(2.0 * juce::MathConstants<double>::pi * i / 48.0));
+        ++channel;
+    }
+    return buffer;
+}
+
+juce::AudioBuffer<double> silence(int numChannels)
+{
+    juce::AudioBuffer<double> buffer(numChannels, blockSize);
+    buffer.clear();
+    return buffer;
+}
+
+class MeterTest : public ::testing::Test
+{
+protected:
+    void prepare(int numChannels, double rate = sampleRate)
+    {
+        const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(set);
+        layout.outputBuses.add(set);
+        ASSERT_TRUE(processor.setBusesLayout(layout));
+        processor.prepareToPlay(rate, blockSize);
+    }
+
+    // A block of silence and a ramp tick, as the audio thread and timer 7 alternate.
+    void silentTicks(int count, int numChannels = 2)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            meters.meterBlock(silence(numChannels));
+            meters.rampTick();
+        }
+    }
+
+    PluginProcessor processor;
+    MeterTestAccess meters{processor};
+};
+
+//==============================================================================
+struct ToneCase
+{
+    double amplitudeDb;
+};
+
+void PrintTo(const ToneCase& c, std::ostream* os)
+{
+    *os << c.amplitudeDb << " dB";
+}
+
+class MeterToneLevels : public MeterTest, public ::testing::WithParamInterface<ToneCase>
+{
+};
+
+TEST_P(MeterToneLevels, HeldPeakAndRmsOfASine)
+{
+    prepare(2);
+    const auto db = GetParam().amplitudeDb;
+    meters.meterBlock(toneBlock({db, db}));
+
+    for (const auto which : {0, 1})
+    {
+        EXPECT_NEAR(processor.getHeldLevel(which), db, 1e-5) << which;
+        EXPECT_NEAR(processor.getFastLevel(which), db + sineRmsDb, 1e-5) << which;
+    }
+    for (const auto heldRms : {0, 1, 2, 3})
+        EXPECT_NEAR(meters.level(heldRms), db + sineRmsDb, 1e-5) << heldRms;
+}
+
+INSTANTIATE_TEST_SUITE_P(Amplitudes, MeterToneLevels,
+                         ::testing::Values(ToneCase{0.0}, ToneCase{-6.0}, ToneCase{-20.0}, ToneCase{-45.0}));
+
+TEST_F(MeterTest, StereoReadoutIsTheMeanOfTheChannelsDecibels)
+{
+    prepare(2);
+    meters.meterBlock(toneBlock({-6.0, -300.0}));
+
+    // The silent right channel measures -100 dB, below the held floor, so it rests at -60.
+    EXPECT_NEAR(processor.getHeldLevel(0), (-6.0 + -60.0) * 0.5, 1e-5);
+
+    // Its fast level falls from -60 to -100 over four ramp ticks.
+    for (int i = 0; i < 4; ++i)
+        meters.rampTick();
+    EXPECT_NEAR(processor.getFastLevel(0), (-6.0 + sineRmsDb + -100.0) * 0.5, 1e-5);
+}
+
+TEST_F(MeterTest, MonoInstanceMetersChannelZeroOnly)
+{
+    prepare(1);
+    // A second channel in the buffer is not an input channel of a mono instance.
+    meters.meterBlock(toneBlock({-12.0, 0.0}));
+
+    for (const auto secondChannel : {1, 3, 5, 7, 9, 11})
+        EXPECT_EQ(meters.level(secondChannel), -60.0) << secondChannel;
+
+    EXPECT_EQ(processor.getHeldLevel(0), static_cast<float>(meters.level(4)));
+    EXPECT_EQ(processor.getFastLevel(0), static_cast<float>(meters.level(8)));
+    EXPECT_EQ(processor.getHeldLevel(1), static_cast<float>(meters.level(6)));
+    EXPECT_EQ(processor.getFastLevel(1), static_cast<float>(meters.level(10)));
+    EXPECT_NEAR(processor.getHeldLevel(0), -12.0, 1e-5);
+    EXPECT_NEAR(processor.getFastLevel(1), -12.0 + sineRmsDb, 1e-5);
+}
+
+//==============================================================================
+TEST_F(MeterTest, HeldLevelsHoldUntilReleasedThenFallToTheFloor)
+{
+    prepare(2);
+    meters.meterBlock(toneBlock({0.0, 0.0}));
+
+    // 950 ms of silence: the hold timer has not run out, nothing falls.
+    silentTicks(19);
+    EXPECT_EQ(processor.getHeldLevel(0), 0.0f);
+    EXPECT_NEAR(meters.level(0), sineRmsLevel, 1e-12);
+
+    meters.holdRunsOut(0);
+    meters.holdRunsOut(1);
+
+    // A 0 dB peak falls to -60 over 4 * 48000 samples, 4800 samples (-1.5 dB) a tick; the
+    // held RMS level over 2 * 48000 samples.
+    const auto rmsStepPerTick = (-60.0 - sineRmsLevel) / 20.0;
+    for (int tick = 1; tick <= 42; ++tick)
+    {
+        silentTicks(1);
+        const auto peakExpected = juce::jmax(-60.0, -1.5 * tick);
+        const auto rmsExpected = juce::jmax(-60.0, sineRmsLevel + rmsStepPerTick * tick);
+        ASSERT_NEAR(processor.getHeldLevel(0), peakExpected, 1e-9) << tick;
+        ASSERT_NEAR(processor.getHeldLevel(1), peakExpected, 1e-9) << tick;
+        ASSERT_NEAR(meters.level(0), rmsExpected, 1e-9) << tick;
+    }
+    EXPECT_EQ(processor.getHeldLevel(0), -60.0f);
+    EXPECT_EQ(meters.level(2), -60.0);
+}
+
+TEST_F(MeterTest, RiseDuringTheFallJumpsUpAndHoldsAgain)
+{
+    prepare(2);
+    meters.meterBlock(toneBlock({0.0, 0.0}));
+    meters.rampTick();
+    meters.holdRunsOut(0);
+    meters.holdRunsOut(1);
+    silentTicks(30); // peak at -45 dB
+
+    meters.meterBlock(toneBlock({-40.0, -40.0}));
+    EXPECT_NEAR(processor.getHeldLevel(0), -40.0, 1e-5);
+
+    silentTicks(10);
+    EXPECT_NEAR(processor.getHeldLevel(0), -40.0, 1e-5);
+}
+
+TEST_F(MeterTest, FastLevelFollowsRisesAtOnceAndFallsInFourTicks)
+{
+    prepare(2);
+    meters.meterBlock(toneBlock({-20.0, -20.0}));
+    meters.meterBlock(toneBlock({0.0, 0.0}));
+    EXPECT_NEAR(processor.getFastLevel(0), sineRmsDb, 1e-5);
+
+    // 0.4 * 48000 samples from the sine's RMS level to -100 dB.
+    const auto stepPerTick = (-100.0 - sineRmsLevel) / 4.0;
+    for (int tick = 1; tick <= 5; ++tick)
+    {
+        silentTicks(1);
+        const auto expected = juce::jmax(-100.0, sineRmsLevel + stepPerTick * tick);
+        ASSERT_NEAR(meters.level(8), expected, 1e-9) << tick;
+        ASSERT_NEAR(processor.getFastLevel(0), expected, 5e-6) << tick;
+    }
+}
+
+TEST_F(MeterTest, OutputRiseOnAChannelPostponesTheFallOfItsInputPeak)
+{
+    prepare(2);
+    meters.meterBlock(toneBlock({0.0, 0.0}), silence(2));
+    meters.rampTick();
+
+    // Left output rises after the input: the left hold restarts, the right one does not.
+    meters.meterBlock(silence(2), toneBlock({-20.0, -300.0}));
+
+    // Both holds run out on their first timer; the left rise is not yet turned into a
+    // restart by a ramp tick, so it still holds.
+    meters.holdRunsOut(0);
+    meters.holdRunsOut(1);
+    silentTicks(10);
+    EXPECT_EQ(meters.level(4), 0.0);
+    EXPECT_NEAR(meters.level(5), -15.0, 1e-9);
+
+    meters.holdRunsOut(0);
+    silentTicks(2);
+    EXPECT_NEAR(meters.level(4), -3.0, 1e-9);
+}
+
+TEST_F(MeterTest, EmptyBlockPutsEveryLevelAtRestAtOnce)
+{
+    prepare(2);
+    meters.meterBlock(toneBlock({0.0, -10.0}));
+    meters.rampTick();
+    meters.holdRunsOut(0);
+    silentTicks(2); // a held and a fast ramp under way
+
+    meters.restAtFloor();
+    for (int index = 0; index < 12; ++index)
+        EXPECT_EQ(meters.level(index), -60.0) << index;
+
+    // No ramp is left to finish.
+    for (int i = 0; i < 5; ++i)
+        meters.rampTick();
+    EXPECT_EQ(processor.getHeldLevel(0), -60.0f);
+    EXPECT_EQ(processor.getFastLevel(1), -60.0f);
+}
+
+//==============================================================================
+struct ReadoutDefaultCase
+{
+    int which;
+    float fast;
+    float held;
+};
+
+void PrintTo(const ReadoutDefaultCase& c, std::ostream* os)
+{
+    *os << "which " << c.which;
+}
+
+class MeterReadoutDefaults : public MeterTest, public ::testing::WithParamInterface<ReadoutDefaultCase>
+{
+};
+
+// Before any prepare every level rests at -60 dB; unknown readouts read as silence.
+TEST_P(MeterReadoutDefaults, NewInstance)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(processor.getFastLevel(c.which), c.fast);
+    EXPECT_EQ(processor.getHeldLevel(c.which), c.held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indices, MeterReadoutDefaults,
+                         ::testing::Values(ReadoutDefaultCase{0, -60.0f, -60.0f},
+                                           ReadoutDefaultCase{1, -60.0f, -60.0f},
+                                           ReadoutDefaultCase{2, -100.0f, -60.0f},
+                                           ReadoutDefaultCase{-1, -100.0f, -60.0f},
+                                           ReadoutDefaultCase{7, -100.0f, -60.0f}));
+
+//==============================================================================
+struct RateCase
+{
+    double rate;
+    int heldPeakTicks; // ramp ticks from 0 dB to the floor
+    int heldRmsTicks;
+    int fastTicks;
+};
+
+void PrintTo(const RateCase& c, std::ostream* os)
+{
+    *os << c.rate << " Hz";
+}
+
+class MeterRampLengths : public MeterTest, public ::testing::WithParamInterface<RateCase>
+{
+};
+
+// A tick skips int(0.1 * rate) samples; the ramps are 4, 2 and 0.4 seconds of samples long.
+// At 11025 Hz a tick is 1102 samples, so each ramp needs one tick more than its share.
+TEST_P(MeterRampLengths, TicksToTheFloor)
+{
+    const auto& c = GetParam();
+    prepare(2, c.rate);
+
+    juce::AudioBuffer<double> fullScale(2, 64);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 64; ++i)
+            fullScale.setSample(ch, i, i % 2 == 0 ? 1.0 : -1.0); // peak and RMS both 0 dB
+
+    meters.meterBlock(fullScale);
+    meters.rampTick();
+    meters.holdRunsOut(0);
+    meters.meterBlock(silence(2));
+
+    for (int tick = 1; tick <= c.heldPeakTicks; ++tick)
+    {
+        meters.rampTick();
+        ASSERT_EQ(meters.level(8) == -100.0, tick >= c.fastTicks) << tick;
+        ASSERT_EQ(meters.level(0) == -60.0, tick >= c.heldRmsTicks) << tick;
+        ASSERT_EQ(meters.level(4) == -60.0, tick >= c.heldPeakTicks) << tick;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MeterRampLengths,
+                         ::testing::Values(RateCase{44100.0, 40, 20, 4}, RateCase{48000.0, 40, 20, 4},
+                                           RateCase{96000.0, 40, 20, 4}, RateCase{11025.0, 41, 21, 5}));
+
+//==============================================================================
+// Non-finite input must not leave a held meter stuck: the next real signal still shows.
+TEST_F(MeterTest, NonFiniteBlockDoesNotStickTheMeters)
+{
+    prepare(2);
+    auto damaged = toneBlock({0.0, 0.0});
+    damaged.setSample(0, 3, std::numeric_limits<double>::quiet_NaN());
+    damaged.setSample(1, 3, std::numeric_limits<double>::infinity());
+    meters.meterBlock(damaged);
+    meters.rampTick();
+    meters.holdRunsOut(0);
+    meters.holdRunsOut(1);
+    silentTicks(45);
+
+    meters.meterBlock(toneBlock({-20.0, -20.0}));
+    EXPECT_NEAR(processor.getHeldLevel(0), -20.0, 1e-5);
+    EXPECT_NEAR(processor.getFastLevel(0), -20.0 + sineRmsDb, 1e-5);
+    for (const auto heldRms : {0, 1})
+        EXPECT_NEAR(meters.level(heldRms), -20.0 + sineRmsDb, 1e-5) << heldRms;
+}
+
+// The audio thread writes while the message thread ticks, restarts holds and reads; run under
+// ThreadSanitizer this shows the exchange is race-free.
+TEST_F(MeterTest, ReadoutWhileTheAudioThreadMeters)
+{
+    prepare(2);
+    std::atomic<bool> done{false};
+
+    std::thread audio(
+        [&]
+        {
+            const auto loud = toneBlock({0.0, -6.0});
+            const auto quiet = silence(2);
+            for (int i = 0; i < 4000; ++i)
+                meters.meterBlock(i % 50 == 0 ? loud : quiet);
+            done = true;
+        });
+
+    int reads = 0;
+    while (!done || reads < 100)
+    {
+        meters.rampTick();
+        meters.holdRunsOut(reads % 2);
+        for (const auto which : {0, 1})
+        {
+            const auto held = processor.getHeldLevel(which);
+            const auto fast = processor.getFastLevel(which);
+            ASSERT_TRUE(held >= -60.0f && held <= 0.0f) << held;
+            ASSERT_TRUE(fast >= -100.0f && fast <= 0.0f) << fast;
+        }
+        ++reads;
+    }
+    audio.join();
+}
+} // namespace

@@ -97,6 +97,8 @@ template <typename SampleType> BandModel<SampleType>::~BandModel()
 
 template <typename SampleType> void BandModel<SampleType>::prepare(const juce::dsp::ProcessSpec& spec)
 {
+    const juce::SpinLock::ScopedLockType lock(writerLock);
+
     const auto numChannels = static_cast<size_t>(spec.numChannels);
     if (s1.size() != numChannels)
     {
@@ -104,7 +106,6 @@ template <typename SampleType> void BandModel<SampleType>::prepare(const juce::d
         s2.assign(numChannels, 0.0);
     }
 
-    const juce::SpinLock::ScopedLockType lock(writerLock);
     sampleRate = spec.sampleRate;
     ++settings.resetCount; // the audio thread clears its states when it takes this set
     computeCoefficients();

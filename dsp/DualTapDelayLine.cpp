@@ -81,3 +81,19 @@ void DualTapDelayLine::process(juce::AudioBuffer<double>& buffer) noexcept
         }
     }
 }
+
+void DualTapDelayLine::write(const juce::AudioBuffer<double>& buffer) noexcept
+{
+    const int numChannels = std::min({2, buffer.getNumChannels(), ring.getNumChannels()});
+    const int numSamples = buffer.getNumSamples();
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto* samples = buffer.getReadPointer(channel);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            pushSample(channel, samples[i]);
+            popSample(channel);
+        }
+    }
+}

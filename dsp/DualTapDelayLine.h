@@ -30,6 +30,9 @@ public:
     double popSample(int channel) noexcept;
 
     void process(juce::AudioBuffer<double>& buffer) noexcept;
+    // Feeds the block in as process does, leaving the buffer as it is: keeps the line current while
+    // its output is not used.
+    void write(const juce::AudioBuffer<double>& buffer) noexcept;
 
 private:
     double sampleRate = 44100.0;

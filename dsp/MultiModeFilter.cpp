@@ -120,3 +120,13 @@ void MultiModeFilter::process(juce::AudioBuffer<double>& buffer) noexcept
         }
     }
 }
+
+void MultiModeFilter::finishRamps()
+{
+    for (auto& ramp : ramps)
+    {
+        ramp.value = ramp.target;
+        ramp.stepsLeft = 0;
+    }
+    updateCoefficients();
+}

@@ -31,6 +31,8 @@ public:
     void setQ(float newQ);
     void setFrequency(float newFrequency);
     void resetRamps();
+    // Ends every glide at its target at once and sets the coefficients for it.
+    void finishRamps();
     void updateCoefficients();
 
     void process(juce::AudioBuffer<double>& buffer) noexcept;

@@ -1,11 +1,16 @@
 #include "processor/PluginProcessor.h"
 
+#include "dsp/BandMapping.h"
+#include "dsp/SaturationStages.h"
 #include "presets/StateBlock.h"
 #include "processor/BandFrequencyTables.h"
 #include "processor/GlobalKeys.h"
 #include "processor/ParameterText.h"
+#include "processor/StepMappings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -17,6 +22,88 @@ bool isFiniteNumberText(const juce::String& text)
     const auto trimmed = text.trim();
     return trimmed.isNotEmpty() && trimmed.containsOnly("0123456789+-.eE") &&
            std::isfinite(trimmed.getDoubleValue());
+}
+
+// The oversampler's settings: one 2x half-band equiripple FIR stage at maximum quality (transition
+// widths 0.05 up and 0.06 down, stop bands -90 and -75 dB), no integer-latency compensation; that
+// costs 49 samples of latency.
+constexpr size_t oversamplerChannels = 2;
+constexpr size_t oversamplingStages = 1;
+constexpr int dryDelayMaximum = 500;
+constexpr double oversamplingRateLimit = 88200.0;
+constexpr double filterSectionRateLimit = 48000.0;
+constexpr float filterSectionCutoffHz = 40000.0f;
+constexpr float filterSectionQ = 0.707f;
+
+// HPF and LPF cut-off (Hz) and resonance per choice, as tuned. HPF choice 0 and LPF choice 4 are
+// "OFF": the filter is set but not run.
+struct FilterSetting
+{
+    float cutoff;
+    float resonance;
+};
+constexpr std::array<FilterSetting, 5> highPassTable{
+    {{20.0f, 0.707f}, {31.05f, 0.707f}, {50.105f, 0.71f}, {79.03f, 0.815f}, {124.0f, 0.84f}}};
+constexpr std::array<FilterSetting, 5> lowPassTable{
+    {{815.803f, 0.7114f}, {3547.531f, 0.7135f}, {7850.0f, 0.71f}, {15100.415f, 0.71f}, {20000.0f, 0.51f}}};
+constexpr int highPassOffChoice = 0;
+constexpr int lowPassOffChoice = 4;
+
+// Drift timer intervals of the L, LM, MH and H bands in ms.
+constexpr std::array<int, 4> bandDriftIntervalsMs{120, 120, 60, 60};
+constexpr int txtrTimerSlot = 4;
+constexpr int txhpTimerSlot = 5;
+
+int clampedIndex(float value, int size)
+{
+    return juce::jlimit(0, size - 1, static_cast<int>(value));
+}
+
+// Level controls: single precision, -100 dB or less is silence.
+float gainFromDecibels(float decibels)
+{
+    return decibels > -100.0f ? std::pow(10.0f, decibels * 0.05f) : 0.0f;
+}
+
+std::uint64_t packFilterSetting(float cutoff, float resonance)
+{
+    std::uint32_t cutoffBits = 0;
+    std::uint32_t resonanceBits = 0;
+    std::memcpy(&cutoffBits, &cutoff, sizeof(float));
+    std::memcpy(&resonanceBits, &resonance, sizeof(float));
+    return (static_cast<std::uint64_t>(cutoffBits) << 32) | resonanceBits;
+}
+
+FilterSetting unpackFilterSetting(std::uint64_t packed)
+{
+    const auto cutoffBits = static_cast<std::uint32_t>(packed >> 32);
+    const auto resonanceBits = static_cast<std::uint32_t>(packed & 0xffffffffu);
+    FilterSetting setting{};
+    std::memcpy(&setting.cutoff, &cutoffBits, sizeof(float));
+    std::memcpy(&setting.resonance, &resonanceBits, sizeof(float));
+    return setting;
+}
+
+void setFilter(juce::dsp::StateVariableTPTFilter<double>& filter, FilterSetting setting, double sampleRate)
+{
+    // At or above half the rate the filter turns unstable; only rates below 40 kHz can ask for that.
+    const double nyquist = 0.5 * sampleRate;
+    const double cutoff = static_cast<double>(setting.cutoff);
+    filter.setCutoffFrequency(cutoff >= nyquist ? 0.49 * sampleRate : cutoff);
+    filter.setResonance(static_cast<double>(setting.resonance));
+}
+
+// Index of a band knob ID in bandActive (its band is index % 4), -1 for any other ID.
+int knobIndexOf(const juce::String& id)
+{
+    const std::array<const juce::String*, 8> knobs{&kLowFreqId,     &kLowMidFreqId, &kMidHighFreqId,
+                                                   &kHighFreqId,    &kLowGainId,    &kLowMidGainId,
+                                                   &kMidHighGainId, &kHighGainId};
+    for (size_t i = 0; i < knobs.size(); ++i)
+        if (id.equalsIgnoreCase(*knobs[i]))
+            return static_cast<int>(i);
+
+    return -1;
 }
 } // namespace
 
@@ -124,25 +211,44 @@ const juce::String PluginProcessor::getName() const
 
 void PluginProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
 {
-    prepareRateContext(sampleRate);
+    {
+        // Also called by the preset panel on the message thread while the host plays: the audio
+        // thread waits out the re-prepare in the wrapper, which holds the callback lock around
+        // every block, so no block runs on a half-prepared chain.
+        const juce::ScopedLock parameterScope(parameterLock);
+        const juce::ScopedLock callbackScope(getCallbackLock());
 
-    currentSampleRate = sampleRate;
-    currentBlockSize = maximumBlockSize;
-    currentNumChannels = getMainBusNumInputChannels();
+        prepareRateContext(sampleRate);
 
-    resetMeters();
-    startTimer(meterRampTimerId, 50);
+        currentSampleRate = sampleRate;
+        currentBlockSize = maximumBlockSize;
+        currentNumChannels = getMainBusNumInputChannels();
 
-    prepareChain({currentSampleRate, static_cast<juce::uint32>(juce::jmax(0, currentBlockSize)),
-                  static_cast<juce::uint32>(currentNumChannels)});
-    reapplyParameters();
+        resetMeters();
+        startTimer(meterRampTimerId, 50);
+
+        prepareChain({currentSampleRate, static_cast<juce::uint32>(juce::jmax(0, currentBlockSize)),
+                      static_cast<juce::uint32>(currentNumChannels)});
+        reapplyParameters();
+    }
+
+    // Outside the callback lock: a host may answer a latency change by stopping the audio thread.
+    reportLatencyIfChanged();
+    applyPendingChanges();
 }
 
 void PluginProcessor::releaseResources() {}
 
-void PluginProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processHostBlock(buffer, false);
+}
 
-void PluginProcessor::processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+// The host's own bypass keeps the track aligned like the plug-in's Bypass: the dry delay only.
+void PluginProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processHostBlock(buffer, true);
+}
 
 double PluginProcessor::getTailLengthSeconds() const
 {
@@ -313,7 +419,345 @@ bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 }
 
 //==============================================================================
-void PluginProcessor::parameterChanged(const juce::String&, float) {}
+void PluginProcessor::parameterChanged(const juce::String& parameterID, float newValue)
+{
+    // The panel's timer turns any change, InfoDump included, into the modified marker.
+    if (isTimerRunning(modifiedMarkerTimerId))
+        pendingModified.store(true);
+
+    const int index = parameterIds.indexOf(parameterID);
+    if (index >= 0)
+    {
+        storeParameterValue(index, newValue);
+        pendingParameters.fetch_or(1u << index);
+    }
+    else if (parameterID == kTxEmuKey)
+    {
+        txEmuValue.store(newValue);
+        pendingTransformerKey.store(true);
+    }
+
+    applyPendingChanges();
+}
+
+void PluginProcessor::setBandActive(const juce::String& parameterID, int flag)
+{
+    const int knob = knobIndexOf(parameterID);
+    if (knob < 0)
+        return;
+
+    bandActive[static_cast<size_t>(knob)].store(flag);
+
+    const int band = knob % 4;
+    const std::array<const juce::String*, 4> gainIds{&kLowGainId, &kLowMidGainId, &kMidHighGainId,
+                                                     &kHighGainId};
+    const std::array<std::atomic<float>*, 4> gainValues{&lowGainValue, &lowMidGainValue, &midHighGainValue,
+                                                        &highGainValue};
+    if (flag != 0)
+    {
+        parameterChanged(*gainIds[static_cast<size_t>(band)], gainValues[static_cast<size_t>(band)]->load());
+        return;
+    }
+
+    const juce::ScopedLock parameterScope(parameterLock);
+    const std::array<BandModel<double>*, 4> bands{&lowBand, &lowMidBand, &midHighBand, &highBand};
+    auto& model = *bands[static_cast<size_t>(band)];
+    model.setDriftScale(0.0);
+    model.setGainDecibels(0.0);
+}
+
+bool PluginProcessor::isBandActive(const juce::String& parameterID) const
+{
+    const int knob = knobIndexOf(parameterID);
+    return knob < 0 || bandActive[static_cast<size_t>(knob)].load() != 0;
+}
+
+void PluginProcessor::storeParameterValue(int parameterIndex, float newValue)
+{
+    const auto& id = parameterIds[parameterIndex];
+    const std::array<std::pair<const juce::String*, std::atomic<float>*>, 19> members{{
+        {&kBypassId, &bypassValue},
+        {&kPolarityId, &polarityValue},
+        {&kOversamplingId, &osSwitchValue},
+        {&kHpfId, &hpfValue},
+        {&kLpfId, &lpfValue},
+        {&kBiasId, &biasValue},
+        {&kOutputId, &outputValue},
+        {&kBoostEngineId, &boostEngineValue},
+        {&kEqMultId, &eqMultValue},
+        {&kLowFreqId, &lowFreqValue},
+        {&kLowGainId, &lowGainValue},
+        {&kLowShapeId, &lowShapeValue},
+        {&kLowMidFreqId, &lowMidFreqValue},
+        {&kLowMidGainId, &lowMidGainValue},
+        {&kMidHighFreqId, &midHighFreqValue},
+        {&kMidHighGainId, &midHighGainValue},
+        {&kHighFreqId, &highFreqValue},
+        {&kHighGainId, &highGainValue},
+        {&kHighShapeId, &highShapeValue},
+    }};
+
+    // InfoDump has no member to update: its call only marks the state modified.
+    for (const auto& [memberId, member] : members)
+        if (id == *memberId)
+            member->store(newValue);
+}
+
+// The DSP side of parameter changes runs under parameterLock, so that two threads never interleave
+// their settings of one model. The message thread waits for the lock; any other thread may be the
+// audio thread, so it only tries: when another thread holds the lock, that thread applies the
+// change before it lets go. Every change recomputes its stage from the stored values, so applying
+// the latest values once gives the same settings as applying every change in turn.
+void PluginProcessor::applyPendingChanges()
+{
+    const bool mayWait = juce::MessageManager::existsAndIsCurrentThread();
+
+    while (pendingParameters.load() != 0 || pendingTransformerKey.load())
+    {
+        if (mayWait)
+            parameterLock.enter();
+        else if (!parameterLock.tryEnter())
+            return;
+
+        for (;;)
+        {
+            const auto pending = pendingParameters.exchange(0);
+            const bool transformerKey = pendingTransformerKey.exchange(false);
+            if (pending == 0 && !transformerKey)
+                break;
+
+            if (transformerKey)
+                applyTransformerKey(txEmuValue.load());
+
+            for (int index = 0; index < parameterIds.size(); ++index)
+                if ((pending & (1u << index)) != 0)
+                    applyParameter(index);
+        }
+
+        parameterLock.exit();
+        reportLatencyIfChanged();
+    }
+}
+
+void PluginProcessor::applyParameter(int parameterIndex)
+{
+    const auto& id = parameterIds[parameterIndex];
+
+    if (id == kBypassId)
+    {
+        updateLatency();
+    }
+    else if (id == kOversamplingId)
+    {
+        applyOversamplingSwitch();
+    }
+    else if (id == kHpfId)
+    {
+        applyFilterChoice(true, hpfValue.load());
+    }
+    else if (id == kLpfId)
+    {
+        applyFilterChoice(false, lpfValue.load());
+    }
+    else if (id == kBiasId)
+    {
+        const float bias = biasValue.load();
+        biasPreGain->setTargetGain(gainFromDecibels(bias));
+        biasPostGain->setTargetGain(gainFromDecibels(-bias));
+        biasSaturator->setDrive(((std::abs(bias) * 0.075f) / 36.0f) + 0.025f);
+    }
+    else if (id == kOutputId)
+    {
+        outputGain->setTargetGain(gainFromDecibels(outputValue.load()));
+    }
+    else if (id == kBoostEngineId)
+    {
+        const bool glide = boostEngineValue.load() != 0.0f;
+        for (auto* model : {&lowBand, &lowMidBand, &midHighBand, &highBand, &txtrModel, &txhpModel})
+            model->setUseRamp(glide);
+    }
+    else if (id == kEqMultId)
+    {
+        applyTransformerKey(eqMultValue.load());
+        for (int band = 0; band < 4; ++band)
+            applyBandRecompute(band);
+    }
+    else if (id == kLowFreqId || id == kLowGainId || id == kLowShapeId)
+    {
+        applyBandRecompute(0);
+    }
+    else if (id == kLowMidFreqId || id == kLowMidGainId)
+    {
+        applyBandRecompute(1);
+    }
+    else if (id == kMidHighFreqId || id == kMidHighGainId)
+    {
+        applyBandRecompute(2);
+    }
+    else if (id == kHighFreqId || id == kHighGainId || id == kHighShapeId)
+    {
+        applyBandRecompute(3);
+    }
+}
+
+void PluginProcessor::applyFilterChoice(bool highPass, float choice)
+{
+    const auto& table = highPass ? highPassTable : lowPassTable;
+    const auto setting = table[static_cast<size_t>(clampedIndex(choice, static_cast<int>(table.size())))];
+    (highPass ? highPassSettings : lowPassSettings)
+        .store(packFilterSetting(setting.cutoff, setting.resonance));
+}
+
+void PluginProcessor::applyOversamplingSwitch()
+{
+    {
+        const juce::ScopedLock callbackScope(getCallbackLock());
+        const bool wasOversampled = bandsOversampled;
+        prepareBands();
+
+        // The up-sampler still holds the end of the block it last ran, maybe long ago.
+        if (bandsOversampled && !wasOversampled)
+            bandOversampler->reset();
+
+        updateLatency();
+    }
+}
+
+void PluginProcessor::applyTransformerKey(float newValue)
+{
+    txEmuValue.store(newValue);
+
+    const auto settings = BandMapping::mapTransformer(stepToQ(static_cast<int>(newValue)));
+    if (!settings.found)
+        return;
+
+    const int txhpTimer = txhpModel.getTimerId();
+    txhpModel.setFrequency(static_cast<double>(settings.txhpHz));
+    txhpModel.setQ(static_cast<double>(settings.txhpQ));
+    txhpModel.updateCoefficients();
+    txhpModel.setDriftPercent(static_cast<double>(settings.txhpDriftPercent));
+    txhpModel.timerCallback(txhpTimer);
+    txhpModel.setDriftIntervalMs(static_cast<double>(settings.txhpIntervalMs));
+    txhpModel.timerCallback(txhpTimer);
+    restartDriftTimer(txhpModel, txhpTimerSlot, static_cast<int>(txhpModel.getDriftIntervalMs()));
+
+    const int txtrTimer = txtrModel.getTimerId();
+    txtrModel.setFrequency(static_cast<double>(settings.txtrHz));
+    txtrModel.setQ(static_cast<double>(settings.txtrQ));
+    txtrModel.updateCoefficients();
+    txtrModel.setDriftScale(static_cast<double>(settings.txtrAmount));
+    txtrModel.setDriftPercent(static_cast<double>(settings.txtrDriftPercent));
+    txtrModel.timerCallback(txtrTimer);
+    txtrModel.setDriftIntervalMs(static_cast<double>(settings.txtrIntervalMs));
+    txtrModel.timerCallback(txtrTimer);
+    restartDriftTimer(txtrModel, txtrTimerSlot, static_cast<int>(txtrModel.getDriftIntervalMs()));
+}
+
+void PluginProcessor::applyBandRecompute(int band)
+{
+    struct BandSources
+    {
+        BandMapping::Band band;
+        BandModel<double>* model;
+        const BandFrequencyTable* frequencies;
+        std::atomic<float>* frequencyStep;
+        std::atomic<float>* gainStep;
+        std::atomic<float>* shape; // nullptr: always peak
+    };
+    const std::array<BandSources, 4> sources{{
+        {BandMapping::Band::low, &lowBand, &kLowBandFrequencies, &lowFreqValue, &lowGainValue,
+         &lowShapeValue},
+        {BandMapping::Band::lowMid, &lowMidBand, &kLowMidBandFrequencies, &lowMidFreqValue, &lowMidGainValue,
+         nullptr},
+        {BandMapping::Band::midHigh, &midHighBand, &kMidHighBandFrequencies, &midHighFreqValue,
+         &midHighGainValue, nullptr},
+        {BandMapping::Band::high, &highBand, &kHighBandFrequencies, &highFreqValue, &highGainValue,
+         &highShapeValue},
+    }};
+    const auto& source = sources[static_cast<size_t>(band)];
+    auto& model = *source.model;
+
+    BandMapping::BandInput input;
+    input.band = source.band;
+    input.peak = source.shape == nullptr || source.shape->load() != 0.0f;
+    input.nominalHz = (*source.frequencies)[static_cast<size_t>(
+        clampedIndex(source.frequencyStep->load(), kNumBandFrequencySteps))];
+    input.gainStep = juce::jlimit(-5, 5, static_cast<int>(source.gainStep->load()));
+    input.gainDb = static_cast<float>(stepToGain(input.gainStep));
+    input.multStep = juce::jlimit(0, 2, static_cast<int>(eqMultValue.load()));
+    input.mult = stepToQ(input.multStep);
+
+    const auto settings = BandMapping::mapBand(input);
+    const int timer = model.getTimerId();
+
+    eqMultiplier.store(settings.eqMultiplier);
+    if (settings.writesMode && model.getMode() != settings.mode)
+        model.setMode(settings.mode);
+
+    const auto frequency = static_cast<double>(settings.frequency);
+    const auto q = static_cast<double>(settings.q);
+    const auto amount = static_cast<double>(settings.amount);
+
+    switch (settings.kind)
+    {
+    case BandMapping::Kind::flat:
+        model.setDriftScale(0.0);
+        model.setGainDecibels(0.0);
+        break;
+    case BandMapping::Kind::peak:
+        if (settings.hasRecord)
+        {
+            model.setFrequency(frequency);
+            model.updateCoefficients();
+        }
+        model.setDriftPercent(static_cast<double>(settings.driftPercent));
+        model.timerCallback(timer);
+        model.setDriftScale(amount);
+        model.setQ(q);
+        model.updateCoefficients();
+        break;
+    case BandMapping::Kind::highPeak:
+        if (settings.hasRecord)
+        {
+            model.setAmount(amount);
+            model.timerCallback(timer);
+            model.updateCoefficients();
+            model.setQ(q);
+            model.setFrequency(frequency);
+            model.updateCoefficients();
+        }
+        model.setDriftPercent(static_cast<double>(settings.driftPercent));
+        model.timerCallback(timer);
+        model.setGainDecibels(static_cast<double>(settings.dryDb));
+        break;
+    case BandMapping::Kind::shelf:
+        if (settings.hasRecord)
+        {
+            model.setFrequency(frequency);
+            model.setQ(q);
+            model.updateCoefficients();
+            model.setDriftScale(amount);
+            model.setDriftPercent(static_cast<double>(settings.driftPercent));
+            model.timerCallback(timer);
+        }
+        if (settings.writesDryGain)
+            model.setGainDecibels(static_cast<double>(settings.dryDb));
+        break;
+    }
+}
+
+// Drift timers run on the message thread. A change on any other thread (maybe the audio thread) does
+// not restart a timer that already runs at the wanted interval: that would only move the random
+// draws in time, and starting a timer takes locks.
+void PluginProcessor::restartDriftTimer(BandModel<double>& model, int modelIndex, int intervalMs)
+{
+    auto& running = driftTimerIntervals[static_cast<size_t>(modelIndex)];
+    if (running.load() == intervalMs && !juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    model.startTimer(model.getTimerId(), intervalMs);
+    running.store(intervalMs);
+}
 
 void PluginProcessor::timerCallback(int timerID)
 {
@@ -343,7 +787,190 @@ void PluginProcessor::updateInfoStrings()
 }
 
 //==============================================================================
-void PluginProcessor::buildDspChain() {}
+void PluginProcessor::buildDspChain()
+{
+    dryDelay = std::make_unique<DualTapDelayLine>(dryDelayMaximum);
+    highPassFilter = std::make_unique<juce::dsp::StateVariableTPTFilter<double>>();
+    lowPassFilter = std::make_unique<juce::dsp::StateVariableTPTFilter<double>>();
+
+    // The framework's maximum-quality settings for one stage are exactly the ones wanted.
+    bandOversampler = std::make_unique<juce::dsp::Oversampling<double>>(
+        oversamplerChannels, oversamplingStages, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple,
+        true, false);
+    bandOversampler->reset();
+}
+
+void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool hostBypassed)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples < 1)
+    {
+        // An empty block puts the meters at rest; the host's bypass moves no meter.
+        if (!hostBypassed)
+            restMetersAtFloor();
+        return;
+    }
+
+    // Nothing to run on before the first prepare; the block is left as it came.
+    const int numChannels = std::min(buffer.getNumChannels(), workBuffer.getNumChannels());
+    const int chunkCapacity = workBuffer.getNumSamples();
+    if (numChannels < 1 || chunkCapacity < 1)
+        return;
+
+    // Blocks longer than the host announced run in pieces of the prepared size.
+    for (int start = 0; start < numSamples; start += chunkCapacity)
+    {
+        const int count = std::min(chunkCapacity, numSamples - start);
+        juce::AudioBuffer<double> chunk(workBuffer.getArrayOfWritePointers(), numChannels, count);
+
+        // Added into a cleared buffer (so -0 enters as +0). A sample that is no finite number enters
+        // as silence: it would otherwise stay in the oversampler's and the filters' state for good.
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const auto* source = buffer.getReadPointer(channel, start);
+            auto* destination = chunk.getWritePointer(channel);
+            for (int i = 0; i < count; ++i)
+            {
+                const auto x = static_cast<double>(source[i]);
+                destination[i] = std::isfinite(x) ? 0.0 + x : 0.0;
+            }
+        }
+
+        if (hostBypassed)
+            dryDelay->process(chunk);
+        else
+            processDoubleBlock(chunk);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const auto* source = chunk.getReadPointer(channel);
+            auto* destination = buffer.getWritePointer(channel, start);
+            for (int i = 0; i < count; ++i)
+                destination[i] = static_cast<float>(source[i]);
+        }
+    }
+}
+
+void PluginProcessor::processDoubleBlock(juce::AudioBuffer<double>& buffer)
+{
+    if (bypassValue.load() != 0.0f)
+    {
+        dryDelay->process(buffer);
+        return;
+    }
+
+    // Kept running, so that switching Bypass on plays this input, delayed, not old audio.
+    dryDelay->write(buffer);
+
+    updateHeldMeter(meterLevels[0], buffer, 0, meterMeasureRms);
+    updateHeldMeter(meterLevels[4], buffer, 0, meterMeasurePeak);
+    updateFastMeter(meterLevels[8], buffer, 0);
+    meterInputSecondChannel(buffer);
+
+    processChain(buffer);
+
+    meterOutput(buffer);
+}
+
+void PluginProcessor::processChain(juce::AudioBuffer<double>& buffer)
+{
+    applyPendingFilterSettings();
+
+    if (bandsOversampled)
+    {
+        processBandsOversampled(buffer);
+    }
+    else
+    {
+        lowBand.process(buffer);
+        lowMidBand.process(buffer);
+        midHighBand.process(buffer);
+        highBand.process(buffer);
+    }
+
+    txtrModel.process(buffer);
+    txhpModel.process(buffer);
+
+    biasPreGain->process(buffer);
+    biasSaturator->process(buffer);
+    saturatorPair.process(buffer);
+    harmonicNetwork.process(buffer);
+    biasPostGain->process(buffer);
+
+    juce::dsp::AudioBlock<double> block(buffer);
+    juce::dsp::ProcessContextReplacing<double> context(block);
+    if (hpfValue.load() > static_cast<float>(highPassOffChoice))
+        highPassFilter->process(context);
+    if (lpfValue.load() < static_cast<float>(lowPassOffChoice))
+        lowPassFilter->process(context);
+
+    if (currentSampleRate > filterSectionRateLimit)
+        filterSection.process(buffer);
+
+    if (polarityValue.load() != 0.0f)
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::negate(buffer.getWritePointer(channel),
+                                                buffer.getReadPointer(channel), buffer.getNumSamples());
+
+    outputGain->process(buffer);
+}
+
+void PluginProcessor::processBandsOversampled(juce::AudioBuffer<double>& buffer)
+{
+    const auto numChannels = static_cast<size_t>(std::min(buffer.getNumChannels(), currentNumChannels));
+    if (numChannels == 0)
+        return;
+
+    auto block = juce::dsp::AudioBlock<double>(buffer).getSubsetChannelBlock(0, numChannels);
+    auto upsampled = bandOversampler->processSamplesUp(block);
+
+    // The four bands one after the other over the up-sampled block, channels inner.
+    std::array<BandModel<double>*, 4> bands{&lowBand, &lowMidBand, &midHighBand, &highBand};
+    BandModel<double>::processInSeries(bands.data(), static_cast<int>(bands.size()), upsampled);
+
+    bandOversampler->processSamplesDown(block);
+}
+
+void PluginProcessor::applyPendingFilterSettings() noexcept
+{
+    const auto highPass = highPassSettings.load(std::memory_order_acquire);
+    if (highPass != appliedHighPassSettings)
+    {
+        setFilter(*highPassFilter, unpackFilterSetting(highPass), currentSampleRate);
+        appliedHighPassSettings = highPass;
+    }
+
+    const auto lowPass = lowPassSettings.load(std::memory_order_acquire);
+    if (lowPass != appliedLowPassSettings)
+    {
+        setFilter(*lowPassFilter, unpackFilterSetting(lowPass), currentSampleRate);
+        appliedLowPassSettings = lowPass;
+    }
+}
+
+bool PluginProcessor::bandsShouldBeOversampled() const
+{
+    return osSwitchValue.load() != 0.0f || currentSampleRate < oversamplingRateLimit;
+}
+
+void PluginProcessor::updateLatency()
+{
+    const int latency =
+        bandsShouldBeOversampled() ? static_cast<int>(bandOversampler->getLatencyInSamples()) : 0;
+    dryDelay->setDelay(static_cast<double>(latency), -1);
+
+    if (reportedLatency.exchange(latency) != latency)
+        latencyReportPending.store(true);
+}
+
+// Called with no callback lock held: a host may answer by stopping and re-preparing the processor.
+void PluginProcessor::reportLatencyIfChanged()
+{
+    if (latencyReportPending.exchange(false))
+        setLatencySamples(reportedLatency.load());
+}
 
 // Runs on the thread that constructs the instance: the list, the rewrites and the loaded state
 // are complete before the instance processes audio or opens its editor.
@@ -382,7 +1009,10 @@ void PluginProcessor::resetMeters()
     restMetersAtFloor();
 }
 
-void PluginProcessor::prepareRateContext(double) {}
+void PluginProcessor::prepareRateContext(double sampleRate)
+{
+    dspContext.setSampleRate(sampleRate);
+}
 
 void PluginProcessor::prepareChain(const juce::dsp::ProcessSpec& spec)
 {
@@ -395,27 +1025,115 @@ void PluginProcessor::prepareChain(const juce::dsp::ProcessSpec& spec)
     prepareFilterSection(spec);
 }
 
-void PluginProcessor::prepareOversampling(const juce::dsp::ProcessSpec&) {}
-
-void PluginProcessor::prepareFilters(const juce::dsp::ProcessSpec&) {}
-
-void PluginProcessor::prepareBands() {}
-
-void PluginProcessor::prepareTransformerModels(const juce::dsp::ProcessSpec&)
+void PluginProcessor::prepareOversampling(const juce::dsp::ProcessSpec& spec)
 {
-    txEmuTypeValue.store(0.0f);
+    dryDelay->prepare(spec);
+
+    // The oversampler was built for the stereo layout, the widest one; a mono instance runs it on
+    // channel 0 only.
+    bandOversampler->initProcessing(static_cast<size_t>(juce::jmax(1, currentBlockSize)));
+    bandOversampler->reset();
+
+    // The chain's own working buffer, so that no block allocates.
+    const int workChannels = juce::jmax(getTotalNumInputChannels(), getTotalNumOutputChannels(), 1);
+    workBuffer.setSize(workChannels, juce::jmax(1, currentBlockSize), false, true, false);
+
+    updateLatency();
 }
 
-void PluginProcessor::prepareGains() {}
+void PluginProcessor::prepareFilters(const juce::dsp::ProcessSpec& spec)
+{
+    lowPassFilter->prepare(spec);
+    highPassFilter->prepare(spec);
+    lowPassFilter->setType(juce::dsp::StateVariableTPTFilterType::lowpass);
+    highPassFilter->setType(juce::dsp::StateVariableTPTFilterType::highpass);
 
-void PluginProcessor::prepareSaturators() {}
+    // Settings applied so far were for the old rate; the new ones are applied from scratch.
+    appliedHighPassSettings = 0;
+    appliedLowPassSettings = 0;
+}
 
-void PluginProcessor::prepareFilterSection(const juce::dsp::ProcessSpec&) {}
+void PluginProcessor::prepareBands()
+{
+    const bool oversampled = bandsShouldBeOversampled();
+    const double factor = oversampled ? 2.0 : 1.0;
+    const juce::dsp::ProcessSpec spec{
+        currentSampleRate * factor,
+        static_cast<juce::uint32>(juce::jmax(0, currentBlockSize) * (oversampled ? 2 : 1)),
+        static_cast<juce::uint32>(currentNumChannels)};
 
+    const std::array<BandModel<double>*, 4> bands{&lowBand, &lowMidBand, &midHighBand, &highBand};
+    for (size_t i = 0; i < bands.size(); ++i)
+    {
+        auto& band = *bands[i];
+        band.setDriftIntervalMs(static_cast<double>(bandDriftIntervalsMs[i]));
+        band.timerCallback(band.getTimerId());
+        restartDriftTimer(band, static_cast<int>(i), bandDriftIntervalsMs[i]);
+    }
+
+    for (auto* band : bands)
+        band->prepare(spec);
+
+    bandsOversampled = oversampled;
+}
+
+void PluginProcessor::prepareTransformerModels(const juce::dsp::ProcessSpec& spec)
+{
+    txEmuTypeValue.store(0.0f);
+    txtrModel.setMode(BandMapping::peakMode);
+    txhpModel.setMode(1);
+    txtrModel.prepare(spec);
+    txhpModel.prepare(spec);
+
+    // The transformer type key selects nothing; the transformer key applies its row.
+    applyTransformerKey(txEmuValue.load());
+}
+
+void PluginProcessor::prepareGains()
+{
+    // Computed in double here, unlike a parameter change, then handed over as floats.
+    const auto gainOf = [](double decibels)
+    { return static_cast<float>(decibels > -100.0 ? std::pow(10.0, decibels / 20.0) : 0.0); };
+
+    const auto bias = static_cast<double>(valueTreeState.getRawParameterValue(kBiasId)->load());
+    const auto output = static_cast<double>(valueTreeState.getRawParameterValue(kOutputId)->load());
+    biasPreGain->setGainImmediately(gainOf(bias));
+    biasPostGain->setGainImmediately(gainOf(-bias));
+    outputGain->setGainImmediately(gainOf(output));
+}
+
+void PluginProcessor::prepareSaturators()
+{
+    const juce::dsp::ProcessSpec spec{currentSampleRate,
+                                      static_cast<juce::uint32>(juce::jmax(0, currentBlockSize)),
+                                      static_cast<juce::uint32>(currentNumChannels)};
+    prepareSaturationStages(spec, saturatorPair, harmonicNetwork, *biasSaturator);
+}
+
+void PluginProcessor::prepareFilterSection(const juce::dsp::ProcessSpec& spec)
+{
+    filterSection.prepare(spec);
+    filterSection.setQ(filterSectionQ);
+    filterSection.setFrequency(filterSectionCutoffHz);
+
+    // The first time the section will run it starts at its cut-off rather than gliding up from
+    // the constructor's 100 Hz through the first blocks; later changes of rate glide.
+    if (!filterSectionStarted && spec.sampleRate > filterSectionRateLimit)
+    {
+        filterSection.finishRamps();
+        filterSectionStarted = true;
+    }
+}
+
+// Re-applies every setting to the freshly prepared chain. This is no change by the user, so it
+// leaves the modified marker alone.
 void PluginProcessor::reapplyParameters()
 {
-    for (const auto& id : parameterIds)
-        parameterChanged(id, valueTreeState.getRawParameterValue(id)->load());
+    for (int index = 0; index < parameterIds.size(); ++index)
+    {
+        storeParameterValue(index, valueTreeState.getRawParameterValue(parameterIds[index])->load());
+        applyParameter(index);
+    }
 }
 
 void PluginProcessor::updateModifiedMarker()

@@ -3,12 +3,22 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/BandModel.h"
+#include "dsp/DSPContext.h"
+#include "dsp/DualTapDelayLine.h"
+#include "dsp/Ferrox.h"
+#include "dsp/GainRamp.h"
+#include "dsp/HarmonicNetwork.h"
+#include "dsp/MultiModeFilter.h"
+#include "dsp/SaturatorPair.h"
 #include "presets/PresetFiles.h"
 #include "processor/MeterLevel.h"
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
@@ -54,8 +64,15 @@ public:
     // The text "Invalid Tree!!" when the setting was never written.
     juce::var getStateProperty(const juce::String& key, const juce::String& tag) const;
 
-    // Called on whichever thread changed the parameter (host automation, editor, state restore).
+    // Called on whichever thread changed the parameter (host automation, editor, state restore),
+    // the audio thread included: the value is stored at once, and the DSP settings follow without
+    // that thread ever waiting for another one (see applyPendingChanges).
     void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    // The editor's band mute (message thread). A band knob ID switches its whole band off (flag 0,
+    // the band passes at unity) or back on with its current parameters; any other ID does nothing.
+    void setBandActive(const juce::String& parameterID, int flag);
+    bool isBandActive(const juce::String& parameterID) const;
 
     void timerCallback(int timerID) override;
 
@@ -95,6 +112,9 @@ public:
     std::atomic<float> txEmuValue{0.0f};
     std::atomic<float> boostEngineValue{0.0f};
 
+    // Band mute flags, one per band knob in the order L, LM, MH, H frequency, then L, LM, MH, H gain.
+    std::array<std::atomic<int>, 8> bandActive{1, 1, 1, 1, 1, 1, 1, 1};
+
     // Shown by the About overlay.
     juce::String wrapperTypeName;
     juce::String osName;
@@ -128,6 +148,29 @@ public:
     // from whichever thread asks for a text.
     std::atomic<float> eqMultiplier{1.0f};
 
+    //==============================================================================
+    // The signal chain. Its stages are prepared only under the callback lock (prepareToPlay and
+    // the OS switch), which the plug-in wrappers hold around every processBlock; parameter changes
+    // reach the audio thread through atomics and whole published coefficient sets.
+    std::unique_ptr<DualTapDelayLine> dryDelay;
+    DSPContext dspContext;
+    std::unique_ptr<juce::dsp::StateVariableTPTFilter<double>> highPassFilter;
+    std::unique_ptr<juce::dsp::StateVariableTPTFilter<double>> lowPassFilter;
+    BandModel<double> lowBand{"LBand"};
+    BandModel<double> lowMidBand{"LMBand"};
+    BandModel<double> midHighBand{"MHBand"};
+    BandModel<double> highBand{"HBand"};
+    std::unique_ptr<juce::dsp::Oversampling<double>> bandOversampler;
+    std::unique_ptr<GainRamp> outputGain = std::make_unique<GainRamp>();
+    std::unique_ptr<GainRamp> biasPreGain = std::make_unique<GainRamp>();
+    std::unique_ptr<GainRamp> biasPostGain = std::make_unique<GainRamp>();
+    BandModel<double> txtrModel{"TXTR"};
+    BandModel<double> txhpModel{"TXHP"};
+    SaturatorPair saturatorPair{&dspContext};
+    HarmonicNetwork harmonicNetwork{&dspContext};
+    std::unique_ptr<Ferrox> biasSaturator = std::make_unique<Ferrox>(&dspContext);
+    MultiModeFilter filterSection;
+
 private:
     using ValueToText = std::function<juce::String(float value, int maximumLength)>;
     using TextToValue = std::function<float(const juce::String& text)>;
@@ -145,6 +188,26 @@ private:
     void repairParameterValues(juce::XmlElement& root) const;
 
     void buildDspChain();
+    void processDoubleBlock(juce::AudioBuffer<double>& buffer);
+    void processChain(juce::AudioBuffer<double>& buffer);
+    void processBandsOversampled(juce::AudioBuffer<double>& buffer);
+    void processHostBlock(juce::AudioBuffer<float>& buffer, bool bypassed);
+    void applyPendingFilterSettings() noexcept;
+    bool bandsShouldBeOversampled() const;
+    void updateLatency();
+    void reportLatencyIfChanged();
+
+    // Parameter changes: the value is stored by the caller's thread; the DSP settings are applied
+    // by whichever thread holds parameterLock, in layout order (applyParameter).
+    void storeParameterValue(int parameterIndex, float newValue);
+    void applyPendingChanges();
+    void applyParameter(int parameterIndex);
+    void applyTransformerKey(float newValue);
+    void applyBandRecompute(int band);
+    void applyFilterChoice(bool highPass, float choice);
+    void applyOversamplingSwitch();
+    void restartDriftTimer(BandModel<double>& model, int modelIndex, int intervalMs);
+
     void loadStartupPreset();
     void resetMeters();
 
@@ -162,6 +225,31 @@ private:
     void updateModifiedMarker();
     void advanceMeterRamps();
     void releaseHeldMeter(int channel);
+
+    // Working buffer of the chain, sized by prepareToPlay; longer host blocks run in chunks.
+    juce::AudioBuffer<double> workBuffer;
+
+    // Serialises the DSP side of parameter changes and prepareToPlay. Taken before the callback
+    // lock wherever both are needed. Only the message thread waits for it; any other thread (the
+    // audio thread among them) leaves its change pending for the holder to apply.
+    juce::CriticalSection parameterLock;
+    std::atomic<std::uint32_t> pendingParameters{0};
+    std::atomic<bool> pendingTransformerKey{false};
+
+    // HPF and LPF cut-off and resonance, packed as two floats, for the audio thread to apply.
+    std::atomic<std::uint64_t> highPassSettings{0};
+    std::atomic<std::uint64_t> lowPassSettings{0};
+    std::uint64_t appliedHighPassSettings = 0;
+    std::uint64_t appliedLowPassSettings = 0;
+
+    // Whether the bands are prepared at twice the rate; changes only under the callback lock, so
+    // the audio thread always runs the bands at the rate they were prepared for.
+    bool bandsOversampled = true;
+    std::atomic<int> reportedLatency{0};
+    std::atomic<bool> latencyReportPending{false};
+    bool filterSectionStarted = false;
+    // Interval each drift timer last started with (L, LM, MH, H, TXTR, TXHP; 0 = not yet).
+    std::array<std::atomic<int>, 6> driftTimerIntervals{};
 
     // Metering, audio thread. updateHeldMeter's measure is meterMeasureRms or meterMeasurePeak.
     static constexpr int meterMeasurePeak = 0;

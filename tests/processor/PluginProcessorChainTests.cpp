@@ -1,0 +1,419 @@
+#include "ProcessorTestSupport.h"
+#include "dsp/ScopedRandomSequence.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace processor_test;
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr double inputLevel = 0.01;
+
+// Gain of the whole processor at one frequency, after the chain has settled, with the drift
+// held at its set value.
+double measuredGain(double rate, double frequency, const std::function<void(PluginProcessor&)>& setUp,
+                    bool oversampling = true)
+{
+    const ScopedRandomSequence noDrift({0});
+    auto processor = makeProcessor(rate, blockSize);
+    setParameter(*processor, kOversamplingId, oversampling ? 1.0f : 0.0f);
+    setUp(*processor);
+
+    const int settle = static_cast<int>(rate * 0.5);
+    const int length = static_cast<int>(rate);
+    const auto input = sine(frequency, rate, settle + length, inputLevel);
+    const auto output = process(*processor, input, blockSize);
+    return std::abs(phasorAt(output, frequency, rate, settle, settle + length) /
+                    phasorAt(input, frequency, rate, settle, settle + length));
+}
+
+class LatencyListener : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            ++latencyChanges;
+    }
+    int latencyChanges = 0;
+};
+} // namespace
+
+//==============================================================================
+struct LatencyCase
+{
+    double rate;
+    bool oversampling;
+    int latency;
+};
+
+class ProcessorLatency : public ::testing::TestWithParam<LatencyCase>
+{
+};
+
+TEST_P(ProcessorLatency, ReportsTheOversamplerDelayWhileTheBandsAreOversampled)
+{
+    const auto c = GetParam();
+    PluginProcessor processor;
+    LatencyListener listener;
+    processor.addListener(&listener);
+
+    // The switch starts on, so the first prepare reports the oversampler's delay once.
+    processor.prepareToPlay(c.rate, blockSize);
+    EXPECT_EQ(processor.getLatencySamples(), 49);
+    EXPECT_EQ(listener.latencyChanges, 1);
+
+    listener.latencyChanges = 0;
+    setParameter(processor, kOversamplingId, c.oversampling ? 1.0f : 0.0f);
+    EXPECT_EQ(processor.getLatencySamples(), c.latency);
+    EXPECT_EQ(listener.latencyChanges, c.latency != 49 ? 1 : 0);
+
+    // An unchanged latency is not reported again: not by a re-prepare, not by Bypass.
+    listener.latencyChanges = 0;
+    processor.prepareToPlay(c.rate, blockSize);
+    setParameter(processor, kBypassId, 1.0f);
+    EXPECT_EQ(processor.getLatencySamples(), c.latency);
+    EXPECT_EQ(listener.latencyChanges, 0);
+
+    setParameter(processor, kOversamplingId, 1.0f);
+    EXPECT_EQ(processor.getLatencySamples(), 49);
+    EXPECT_EQ(listener.latencyChanges, c.latency != 49 ? 1 : 0);
+
+    processor.removeListener(&listener);
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndSwitch, ProcessorLatency,
+                         ::testing::Values(LatencyCase{44100.0, true, 49}, LatencyCase{44100.0, false, 49},
+                                           LatencyCase{48000.0, false, 49}, LatencyCase{88200.0, true, 49},
+                                           LatencyCase{88200.0, false, 0}, LatencyCase{96000.0, false, 0},
+                                           LatencyCase{192000.0, true, 49}));
+
+//==============================================================================
+struct BypassCase
+{
+    const char* name;
+    bool hostBypass;
+    bool mono;
+    bool oversampling;
+    double rate;
+};
+
+void PrintTo(const BypassCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProcessorBypass : public ::testing::TestWithParam<BypassCase>
+{
+};
+
+TEST_P(ProcessorBypass, DelaysTheInputByTheReportedLatencyExactly)
+{
+    const auto c = GetParam();
+    auto processor = makeProcessor(c.rate, blockSize, c.mono);
+    setParameter(*processor, kOversamplingId, c.oversampling ? 1.0f : 0.0f);
+    if (!c.hostBypass)
+        setParameter(*processor, kBypassId, 1.0f);
+
+    const int latency = processor->getLatencySamples();
+    const int numChannels = c.mono ? 1 : 2;
+    juce::AudioBuffer<float> buffer(numChannels, 128);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    for (int channel = 0; channel < numChannels; ++channel)
+        buffer.setSample(channel, 3, channel == 0 ? 0.5f : -0.25f);
+
+    if (c.hostBypass)
+        processor->processBlockBypassed(buffer, midi);
+    else
+        processor->processBlock(buffer, midi);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float expected = i == 3 + latency ? (channel == 0 ? 0.5f : -0.25f) : 0.0f;
+            ASSERT_EQ(buffer.getSample(channel, i), expected) << "channel " << channel << " sample " << i;
+        }
+
+    // Bypassed blocks measure nothing: the meters stay at rest.
+    for (const int which : {0, 1})
+    {
+        EXPECT_EQ(processor->getHeldLevel(which), -60.0f);
+        EXPECT_EQ(processor->getFastLevel(which), -60.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PluginAndHost, ProcessorBypass,
+                         ::testing::Values(BypassCase{"plugin_stereo", false, false, true, 48000.0},
+                                           BypassCase{"host_stereo", true, false, true, 48000.0},
+                                           BypassCase{"plugin_mono", false, true, true, 44100.0},
+                                           BypassCase{"host_mono", true, true, true, 44100.0},
+                                           BypassCase{"plugin_no_latency", false, false, false, 96000.0},
+                                           BypassCase{"host_no_latency", true, false, false, 96000.0}));
+
+TEST(ProcessorBypass, SwitchingOnPlaysTheRecentInputNotOldAudio)
+{
+    auto processor = makeProcessor(48000.0, blockSize);
+    const auto ramp = [](int i) { return static_cast<float>(i + 1) / 1024.0f; };
+
+    std::vector<float> input(2048);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = ramp(static_cast<int>(i));
+
+    process(*processor, std::vector<float>(input.begin(), input.begin() + 1024), blockSize);
+    setParameter(*processor, kBypassId, 1.0f);
+    const auto output = process(*processor, std::vector<float>(input.begin() + 1024, input.end()), blockSize);
+
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ(output[static_cast<size_t>(i)], ramp(1024 + i - 49)) << i;
+}
+
+//==============================================================================
+TEST(ProcessorChain, PolarityNegatesEveryOutputSampleExactly)
+{
+    // Every draw the same, so both instances drift alike whatever order they draw in.
+    const ScopedRandomSequence fixedDrift({1234});
+    auto plain = makeProcessor(48000.0, blockSize);
+    auto flipped = makeProcessor(48000.0, blockSize);
+    for (auto* processor : {plain.get(), flipped.get()})
+    {
+        setParameter(*processor, kLowGainId, 4.0f);
+        setParameter(*processor, kHighGainId, -3.0f);
+        setParameter(*processor, kBiasId, 12.0f);
+        setParameter(*processor, kOutputId, -3.5f);
+    }
+    setParameter(*flipped, kPolarityId, 1.0f);
+
+    juce::Random random(7);
+    std::vector<float> input(4096);
+    for (auto& x : input)
+        x = random.nextFloat() * 1.6f - 0.8f;
+
+    const auto a = process(*plain, input, blockSize);
+    const auto b = process(*flipped, input, blockSize);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ(b[i], -a[i]) << i;
+}
+
+TEST(ProcessorChain, AnEmptyBlockLeavesTheBufferUnchanged)
+{
+    auto processor = makeProcessor(48000.0, blockSize);
+    juce::AudioBuffer<float> buffer(2, 0);
+    juce::MidiBuffer midi;
+    processor->processBlock(buffer, midi);
+    EXPECT_EQ(buffer.getNumSamples(), 0);
+}
+
+TEST(ProcessorChain, NonFiniteInputDoesNotPoisonLaterBlocks)
+{
+    auto processor = makeProcessor(48000.0, blockSize);
+    setParameter(*processor, kLowGainId, 5.0f);
+
+    std::vector<float> input(8 * blockSize, 0.0f);
+    input[100] = std::numeric_limits<float>::quiet_NaN();
+    input[200] = std::numeric_limits<float>::infinity();
+    const auto output = process(*processor, input, blockSize);
+
+    for (size_t i = 0; i < output.size(); ++i)
+        ASSERT_TRUE(std::isfinite(output[i])) << i;
+    // Silence in: the bands and filters are back at rest, not ringing on a huge value.
+    EXPECT_LT(std::abs(output.back()), 1e-6f);
+}
+
+TEST(ProcessorChain, BlocksLongerThanPreparedAreProcessedWhole)
+{
+    const ScopedRandomSequence noDrift({0});
+    auto whole = makeProcessor(48000.0, 64);
+    auto pieces = makeProcessor(48000.0, 64);
+    for (auto* processor : {whole.get(), pieces.get()})
+        setParameter(*processor, kMidHighGainId, 3.0f);
+
+    const auto input = sine(1000.0, 48000.0, 1000, 0.5);
+    // 1000 samples in one host block against the same samples in prepared-size blocks.
+    const auto a = process(*whole, input, 1000);
+    const auto b = process(*pieces, input, 64);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ(a[i], b[i]) << i;
+}
+
+//==============================================================================
+struct SectionCase
+{
+    double rate;
+    double probe;
+    bool sectionRuns;
+};
+
+class FilterSection : public ::testing::TestWithParam<SectionCase>
+{
+};
+
+// Measured from the first blocks on: a new instance starts the section at 40 kHz.
+TEST_P(FilterSection, RunsAbove48kHzOnlyWithItsCutOffFromTheStart)
+{
+    const auto c = GetParam();
+    const auto gainFromStart = [&c](double frequency)
+    {
+        auto processor = makeProcessor(c.rate, blockSize);
+        setParameter(*processor, kOversamplingId, 0.0f);
+        const auto input = sine(frequency, c.rate, 8 * blockSize, inputLevel);
+        const auto output = process(*processor, input, blockSize);
+        return std::abs(phasorAt(output, frequency, c.rate, blockSize, 8 * blockSize) /
+                        phasorAt(input, frequency, c.rate, blockSize, 8 * blockSize));
+    };
+
+    const double relative = gainFromStart(c.probe) / gainFromStart(1000.0);
+    const double section =
+        c.sectionRuns ? std::abs(svfResponse(40000.0, 0.707, c.rate, c.probe).lp) : 1.0; // closed form
+    EXPECT_NEAR(decibels(relative), decibels(section), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FilterSection,
+                         ::testing::Values(SectionCase{48000.0, 18000.0, false},
+                                           SectionCase{96000.0, 30000.0, true},
+                                           SectionCase{88200.0, 36000.0, true}));
+
+//==============================================================================
+struct FilterCase
+{
+    const char* name;
+    bool highPass;
+    float choice;
+    float referenceChoice;
+    double probe;
+    double expected; // magnitude of choice relative to the reference choice at the probe
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HighAndLowPass : public ::testing::TestWithParam<FilterCase>
+{
+};
+
+TEST_P(HighAndLowPass, MagnitudeAgainstAnotherChoice)
+{
+    const auto c = GetParam();
+    const auto& id = c.highPass ? kHpfId : kLpfId;
+    const auto gainWith = [&](float choice)
+    { return measuredGain(48000.0, c.probe, [&](PluginProcessor& p) { setParameter(p, id, choice); }); };
+
+    EXPECT_NEAR(decibels(gainWith(c.choice) / gainWith(c.referenceChoice)), decibels(c.expected), 0.02);
+}
+
+// At its cut-off the state-variable filter's magnitude equals its resonance. Against the other
+// filter's OFF choice, the OFF choice must leave its filter out entirely: a 20 Hz high-pass or a
+// 20 kHz low-pass run at OFF would take 3 or 5.8 dB more off.
+INSTANTIATE_TEST_SUITE_P(
+    CutOffs, HighAndLowPass,
+    ::testing::Values(FilterCase{"hpf_30_at_cutoff", true, 1.0f, 0.0f, 31.05, 0.707},
+                      FilterCase{"hpf_50_at_cutoff", true, 2.0f, 0.0f, 50.105, 0.71},
+                      FilterCase{"hpf_80_at_cutoff", true, 3.0f, 0.0f, 79.03, 0.815},
+                      FilterCase{"hpf_120_at_cutoff", true, 4.0f, 0.0f, 124.0, 0.84},
+                      FilterCase{"lpf_800_at_cutoff", false, 0.0f, 4.0f, 815.803, 0.7114},
+                      FilterCase{"lpf_3k_at_cutoff", false, 1.0f, 4.0f, 3547.531, 0.7135},
+                      FilterCase{"lpf_8k_at_cutoff", false, 2.0f, 4.0f, 7850.0, 0.71},
+                      FilterCase{"lpf_15k_at_cutoff", false, 3.0f, 4.0f, 15100.415, 0.71},
+                      FilterCase{"hpf_off_is_out", true, 0.0f, 1.0f, 25.0,
+                                 1.0 / std::abs(svfResponse(31.05, 0.707, 48000.0, 25.0).hp)},
+                      FilterCase{"lpf_off_is_out", false, 4.0f, 3.0f, 19000.0,
+                                 1.0 / std::abs(svfResponse(15100.415, 0.71, 48000.0, 19000.0).lp)}));
+
+//==============================================================================
+struct BandCase
+{
+    const char* name;
+    const juce::String* frequencyId;
+    float frequencyStep;
+    const juce::String* gainId;
+    float gainStep;
+    float multStep;
+    const juce::String* shapeId; // nullptr: peak band
+    float shape;
+    // The model the tables select, as listed for this setting.
+    int mode;
+    double frequency;
+    double q;
+    double amount;
+    double dryDb;
+};
+
+void PrintTo(const BandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BandResponse : public ::testing::TestWithParam<BandCase>
+{
+};
+
+Complex bandClosedForm(const BandCase& c, double rate, double f)
+{
+    const auto r = svfResponse(c.frequency, c.q, rate, f);
+    const double dry = std::pow(10.0, c.dryDb / 20.0);
+    switch (c.mode)
+    {
+    case 2:
+        return c.amount * r.lp / c.q + dry;
+    case 3:
+        return c.amount * r.hp / c.q + dry;
+    default:
+        return dry + c.amount * r.bp / (c.amount >= 0.0 ? c.q : 3.0 * c.q);
+    }
+}
+
+// The band at a gain step against the same band at gain step 0 (where it passes at unity), through
+// the whole processor, so the other stages cancel out. The bands run at twice the rate.
+TEST_P(BandResponse, MatchesTheTunedModelThroughTheWholeProcessor)
+{
+    const auto c = GetParam();
+    constexpr double rate = 48000.0;
+    const auto gainWith = [&c](float gainStep, double f)
+    {
+        return measuredGain(rate, f,
+                            [&](PluginProcessor& p)
+                            {
+                                setParameter(p, kEqMultId, c.multStep);
+                                if (c.shapeId != nullptr)
+                                    setParameter(p, *c.shapeId, c.shape);
+                                setParameter(p, *c.frequencyId, c.frequencyStep);
+                                setParameter(p, *c.gainId, gainStep);
+                            });
+    };
+
+    for (const double factor : {0.5, 1.0, 2.0})
+    {
+        const double f = juce::jlimit(20.0, 18000.0, c.frequency * factor);
+        const double measured = gainWith(c.gainStep, f) / gainWith(0.0f, f);
+        EXPECT_NEAR(decibels(measured), decibels(std::abs(bandClosedForm(c, 2.0 * rate, f))), 0.02)
+            << "at " << f << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, BandResponse,
+    ::testing::Values(BandCase{"l_30_plus6_x1_peak", &kLowFreqId, 0, &kLowGainId, 3, 2, &kLowShapeId, 1, 5,
+                               29.0, 0.71, 1.021, 0.0},
+                      BandCase{"l_30_minus6_x1_peak", &kLowFreqId, 0, &kLowGainId, -3, 2, &kLowShapeId, 1, 5,
+                               29.0, 0.354, -1.471, 0.0},
+                      BandCase{"l_400_minus9_x05_peak", &kLowFreqId, 6, &kLowGainId, -4, 1, &kLowShapeId, 1,
+                               5, 405.0, 0.3605, -1.114, 0.0},
+                      BandCase{"l_30_plus2_x1_shelf", &kLowFreqId, 0, &kLowGainId, 1, 2, &kLowShapeId, 0, 2,
+                               1115.05, 0.159, 0.042, 0.0},
+                      BandCase{"lm_75_plus9_x1", &kLowMidFreqId, 0, &kLowMidGainId, 4, 2, nullptr, 1, 5, 78.0,
+                               0.9237, 1.758, 0.0},
+                      BandCase{"mh_12500_minus12_x05", &kMidHighFreqId, 6, &kMidHighGainId, -5, 1, nullptr, 1,
+                               5, 13194.99, 0.3663, -1.482, 0.0},
+                      BandCase{"h_2500_plus12_x1_peak", &kHighFreqId, 0, &kHighGainId, 5, 2, &kHighShapeId, 1,
+                               5, 2419.0, 1.1727, 2.8155, 0.0},
+                      BandCase{"h_2500_plus12_x1_shelf", &kHighFreqId, 0, &kHighGainId, 5, 2, &kHighShapeId,
+                               0, 3, 150.0, 0.0731, 0.197, -5.65},
+                      BandCase{"h_20000_minus12_x025_shelf", &kHighFreqId, 6, &kHighGainId, -5, 0,
+                               &kHighShapeId, 0, 3, 898.41, 0.1898, -0.06, -1.0}));

@@ -2,6 +2,8 @@
 
 #include "processor/StepMappings.h"
 
+#include <limits>
+
 namespace
 {
 int stepOf(float value)
@@ -58,5 +60,15 @@ juce::String eqGainText(float value, float eqMultiplier)
 
 float parseParameterText(const juce::String& text)
 {
-    return static_cast<float>(text.getDoubleValue());
+    // JUCE's number reader also accepts the words "nan" and "inf". They are no numbers here: a NaN
+    // would pass the range limits of the parameter and become its value, silencing the output.
+    auto number = text.trimStart();
+    if (number.startsWithChar('-') || number.startsWithChar('+'))
+        number = number.substring(1);
+    if (!juce::CharacterFunctions::isDigit(number[0]) && number[0] != '.')
+        return 0.0f;
+
+    // A number beyond float's range is limited rather than converted, which would be undefined.
+    const auto largest = static_cast<double>(std::numeric_limits<float>::max());
+    return static_cast<float>(juce::jlimit(-largest, largest, text.getDoubleValue()));
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 struct ParameterRow
@@ -201,6 +203,21 @@ TEST(ParameterText, ParserReadsOnlyTheLeadingNumber)
     const std::pair<const char*, float> cases[] = {
         {"", 0.0f},   {"OFF", 0.0f},     {"12.00 dB", 12.0f}, {"  -4.5", -4.5f},
         {"+3", 3.0f}, {"1e2Hz", 100.0f}, {"7.25", 7.25f},     {"3K", 3.0f},
+    };
+
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(parseParameterText(text), value) << "\"" << text << "\"";
+}
+
+// Words that JUCE's number reader takes for NaN or infinity are no numbers to the plug-in; a
+// number beyond float's range is limited, never turned into an infinity.
+TEST(ParameterText, ParserGivesAFiniteValueForAnyText)
+{
+    const float largest = std::numeric_limits<float>::max();
+    const std::pair<const char*, float> cases[] = {
+        {"nan", 0.0f},     {"NaN dB", 0.0f},     {" -nan", 0.0f}, {"inf", 0.0f},
+        {"-INF", 0.0f},    {"Infinity", 0.0f},   {"+", 0.0f},     {"-", 0.0f},
+        {"1e40", largest}, {"-1e400", -largest}, {".5", 0.5f},    {"-.25dB", -0.25f},
     };
 
     for (const auto& [text, value] : cases)

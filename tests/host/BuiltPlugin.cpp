@@ -66,3 +66,31 @@ bool BuiltPlugin::linkLv2BundleIntoHome(juce::String& error)
 
     return true;
 }
+
+juce::Array<juce::AudioProcessorParameter*> BuiltPlugin::ourParameters(juce::AudioPluginInstance& instance)
+{
+    auto parameters = instance.getParameters();
+    parameters.removeFirstMatchingValue(instance.getBypassParameter());
+    return parameters;
+}
+
+juce::AudioProcessorParameter* BuiltPlugin::findParameter(juce::AudioPluginInstance& instance,
+                                                          const ExpectedParameter& expected)
+{
+    // The LV2 bundle declares each parameter as the patch property "<plug-in URI>:<ID>", which
+    // JUCE's LV2 host marks as designated with "des:".
+    const auto wanted = formatOf(instance) == Format::vst3
+                            ? juce::String(expected.vst3Id)
+                            : "des:" + juce::String(ZELK_LV2_URI) + ":" + expected.id;
+    for (auto* parameter : instance.getParameters())
+        if (auto* hosted = dynamic_cast<juce::AudioPluginInstance::HostedParameter*>(parameter))
+            if (hosted->getParameterID() == wanted)
+                return parameter;
+    return nullptr;
+}
+
+BuiltPlugin::Format BuiltPlugin::formatOf(const juce::AudioPluginInstance& instance)
+{
+    return instance.getPluginDescription().pluginFormatName == formatName(Format::vst3) ? Format::vst3
+                                                                                        : Format::lv2;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/host/ExpectedParameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -27,4 +29,14 @@ public:
     // Makes the built LV2 bundle visible to the LV2 host, which only searches ~/.lv2 and the
     // system folders: HOME must already point at a temporary folder.
     static bool linkLv2BundleIntoHome(juce::String& error);
+
+    // The plug-in's own parameters, without the bypass parameter that each format's wrapper adds.
+    static juce::Array<juce::AudioProcessorParameter*> ourParameters(juce::AudioPluginInstance& instance);
+
+    // Our parameter as the host sees it, found by the ID the host stores it under; nullptr when
+    // the host does not list it.
+    static juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance,
+                                                        const ExpectedParameter& expected);
+
+    static Format formatOf(const juce::AudioPluginInstance& instance);
 };

@@ -8,29 +8,6 @@ namespace
 {
 using Format = BuiltPlugin::Format;
 
-struct ExpectedParameter
-{
-    const char* name;
-    float minimum;
-    float maximum;
-    float defaultValue;
-    const char* defaultText;
-};
-
-// The plug-in's parameters as the host's parameter list shows them, in the plug-in's order.
-const ExpectedParameter expectedParameters[] = {
-    {"InfoDump", 0.0f, 1.0f, 0.0f, " "},        {"Bypass", 0.0f, 1.0f, 0.0f, "OFF"},
-    {"Polarity Flip", 0.0f, 1.0f, 0.0f, "OFF"}, {"OS SW", 0.0f, 1.0f, 1.0f, "ON"},
-    {"HPF", 0.0f, 4.0f, 0.0f, "OFF"},           {"LPF", 0.0f, 4.0f, 4.0f, "OFF"},
-    {"EQ Mult.", 0.0f, 2.0f, 2.0f, "1.00"},     {"EQ L Band", 0.0f, 1.0f, 1.0f, "Peak"},
-    {"EQ H Band", 0.0f, 1.0f, 1.0f, "Peak"},    {"EQ L Freq", 0.0f, 6.0f, 0.0f, "30"},
-    {"EQ LM Freq", 0.0f, 6.0f, 0.0f, "75"},     {"EQ MH Freq", 0.0f, 6.0f, 0.0f, "800"},
-    {"EQ H Freq", 0.0f, 6.0f, 0.0f, "2500"},    {"EQ L Gain", -5.0f, 5.0f, 0.0f, "0.00"},
-    {"EQ LM Gain", -5.0f, 5.0f, 0.0f, "0.00"},  {"EQ MH Gain", -5.0f, 5.0f, 0.0f, "0.00"},
-    {"EQ H Gain", -5.0f, 5.0f, 0.0f, "0.00"},   {"M. Out", -12.0f, 12.0f, 0.0f, "0.00 dB"},
-    {"BIAS", -36.0f, 36.0f, 0.0f, "0.00"},      {"Smooth", 0.0f, 1.0f, 0.0f, "OFF"},
-};
-
 class HostedPluginTest : public ::testing::TestWithParam<Format>
 {
 protected:
@@ -40,14 +17,6 @@ protected:
         auto instance = BuiltPlugin::instantiate(GetParam(), 44100.0, 512, error);
         EXPECT_NE(instance, nullptr) << error;
         return instance;
-    }
-
-    // The plug-in's own parameters: the host wrappers add a host-bypass parameter of their own.
-    static juce::Array<juce::AudioProcessorParameter*> pluginParameters(juce::AudioPluginInstance& instance)
-    {
-        auto parameters = instance.getParameters();
-        parameters.removeFirstMatchingValue(instance.getBypassParameter());
-        return parameters;
     }
 
     static juce::AudioProcessor::BusesLayout layoutOf(const juce::AudioChannelSet& input,
@@ -117,42 +86,6 @@ TEST_P(HostedPluginTest, IsAnEffectWithoutMidiOrTail)
     EXPECT_FALSE(instance->acceptsMidi());
     EXPECT_FALSE(instance->producesMidi());
     EXPECT_EQ(instance->getTailLengthSeconds(), 0.0);
-}
-
-TEST_P(HostedPluginTest, ShowsTheTwentyParametersWithTheirDefaults)
-{
-    const auto instance = load();
-    ASSERT_NE(instance, nullptr);
-
-    const auto parameters = pluginParameters(*instance);
-    ASSERT_EQ(parameters.size(), static_cast<int>(std::size(expectedParameters)));
-
-    for (const auto& expected : expectedParameters)
-    {
-        SCOPED_TRACE(expected.name);
-
-        // JUCE's LV2 host lists parameters by URI rather than in the plug-in's order.
-        const auto position =
-            GetParam() == Format::vst3
-                ? static_cast<int>(&expected - expectedParameters)
-                : static_cast<int>(std::find_if(parameters.begin(), parameters.end(),
-                                                [&](auto* p) { return p->getName(100) == expected.name; }) -
-                                   parameters.begin());
-        auto* parameter = parameters[position];
-        ASSERT_NE(parameter, nullptr);
-        EXPECT_EQ(parameter->getName(100), expected.name);
-
-        const auto normalisedDefault =
-            (expected.defaultValue - expected.minimum) / (expected.maximum - expected.minimum);
-        EXPECT_NEAR(parameter->getDefaultValue(), normalisedDefault, 1.0e-6f);
-        EXPECT_NEAR(parameter->getValue(), normalisedDefault, 1.0e-6f);
-
-        // Only VST3 carries the plug-in's own display texts; LV2 hosts format the raw number.
-        if (GetParam() == Format::vst3)
-        {
-            EXPECT_EQ(parameter->getCurrentValueAsText(), expected.defaultText);
-        }
-    }
 }
 
 TEST_P(HostedPluginTest, AcceptsMatchingMonoAndStereoLayoutsOnly)

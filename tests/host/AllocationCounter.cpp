@@ -1,0 +1,276 @@
+#include "tests/host/AllocationCounter.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_MEMORY__)
+#define ZELK_SANITIZER_OWNS_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZELK_SANITIZER_OWNS_ALLOCATOR 1
+#endif
+#endif
+
+namespace
+{
+// Plain thread_locals without constructors: the allocator reads them before any of the
+// thread's dynamic initialisation may have run.
+thread_local bool counting = false;
+thread_local std::size_t allocationCount = 0;
+thread_local std::size_t freeCount = 0;
+} // namespace
+
+bool AllocationCounter::isAvailable()
+{
+#ifdef ZELK_SANITIZER_OWNS_ALLOCATOR
+    return false;
+#else
+    return true;
+#endif
+}
+
+void AllocationCounter::start()
+{
+    allocationCount = 0;
+    freeCount = 0;
+    counting = true;
+}
+
+void AllocationCounter::stop()
+{
+    counting = false;
+}
+
+std::size_t AllocationCounter::allocations()
+{
+    return allocationCount;
+}
+
+std::size_t AllocationCounter::frees()
+{
+    return freeCount;
+}
+
+#ifndef ZELK_SANITIZER_OWNS_ALLOCATOR
+
+namespace
+{
+void noteAllocation() noexcept
+{
+    if (counting)
+        ++allocationCount;
+}
+
+void noteFree(void* pointer) noexcept
+{
+    if (counting && pointer != nullptr)
+        ++freeCount;
+}
+} // namespace
+
+// glibc's own allocator under its internal names: the replacements count and pass everything on
+// to it, so memory from any entry point can be released through any other.
+extern "C"
+{
+    void* __libc_malloc(std::size_t size) noexcept;
+    void* __libc_calloc(std::size_t count, std::size_t size) noexcept;
+    void* __libc_realloc(void* pointer, std::size_t size) noexcept;
+    void* __libc_memalign(std::size_t alignment, std::size_t size) noexcept;
+    void* __libc_valloc(std::size_t size) noexcept;
+    void* __libc_pvalloc(std::size_t size) noexcept;
+    void __libc_free(void* pointer) noexcept;
+
+    void* malloc(std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_malloc(size);
+    }
+
+    void* calloc(std::size_t count, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_calloc(count, size);
+    }
+
+    void* realloc(void* pointer, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_realloc(pointer, size);
+    }
+
+    void free(void* pointer) noexcept
+    {
+        noteFree(pointer);
+        __libc_free(pointer);
+    }
+
+    void* memalign(std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
+
+    void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
+
+    int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+
+        noteAllocation();
+        auto* pointer = __libc_memalign(alignment, size);
+        if (pointer == nullptr)
+            return ENOMEM;
+
+        *result = pointer;
+        return 0;
+    }
+
+    void* valloc(std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_valloc(size);
+    }
+
+    void* pvalloc(std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_pvalloc(size);
+    }
+}
+
+namespace
+{
+void* allocateOrThrow(std::size_t size)
+{
+    noteAllocation();
+    if (auto* pointer = __libc_malloc(size == 0 ? 1 : size))
+        return pointer;
+    throw std::bad_alloc();
+}
+
+void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    if (auto* pointer = __libc_memalign(static_cast<std::size_t>(alignment), size == 0 ? 1 : size))
+        return pointer;
+    throw std::bad_alloc();
+}
+
+void release(void* pointer) noexcept
+{
+    noteFree(pointer);
+    __libc_free(pointer);
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return allocateOrThrow(size);
+}
+
+void* operator new[](std::size_t size)
+{
+    return allocateOrThrow(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_malloc(size == 0 ? 1 : size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_malloc(size == 0 ? 1 : size);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return allocateAlignedOrThrow(size, alignment);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return allocateAlignedOrThrow(size, alignment);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_memalign(static_cast<std::size_t>(alignment), size == 0 ? 1 : size);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __libc_memalign(static_cast<std::size_t>(alignment), size == 0 ? 1 : size);
+}
+
+void operator delete(void* pointer) noexcept
+{
+    release(pointer);
+}
+
+void operator delete[](void* pointer) noexcept
+{
+    release(pointer);
+}
+
+void operator delete(void* pointer, std::size_t) noexcept
+{
+    release(pointer);
+}
+
+void operator delete[](void* pointer, std::size_t) noexcept
+{
+    release(pointer);
+}
+
+void operator delete(void* pointer, const std::nothrow_t&) noexcept
+{
+    release(pointer);
+}
+
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept
+{
+    release(pointer);
+}
+
+void operator delete(void* pointer, std::align_val_t) noexcept
+{
+    release(pointer);
+}
+
+void operator delete[](void* pointer, std::align_val_t) noexcept
+{
+    release(pointer);
+}
+
+void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept
+{
+    release(pointer);
+}
+
+void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept
+{
+    release(pointer);
+}
+
+void operator delete(void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release(pointer);
+}
+
+void operator delete[](void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release(pointer);
+}
+
+#endif

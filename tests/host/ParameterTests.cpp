@@ -1,0 +1,254 @@
+#include "tests/host/BuiltPlugin.h"
+#include "tests/host/ExpectedParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using Format = BuiltPlugin::Format;
+
+class HostedParameterTest : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        juce::String error;
+        instance = BuiltPlugin::instantiate(GetParam(), 44100.0, 512, error);
+        ASSERT_NE(instance, nullptr) << error;
+    }
+
+    juce::AudioProcessorParameter& parameter(const ExpectedParameter& expected)
+    {
+        auto* found = BuiltPlugin::findParameter(*instance, expected);
+        EXPECT_NE(found, nullptr) << expected.id;
+        return found != nullptr ? *found : *instance->getParameters().getFirst();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+std::string nameOfFormat(const ::testing::TestParamInfo<Format>& info)
+{
+    return BuiltPlugin::formatName(info.param).toStdString();
+}
+
+// The display text of every step of the stepped parameters, at the default EQ Mult. of 1.00.
+struct StepTexts
+{
+    const char* id;
+    std::vector<const char*> texts;
+};
+
+const std::vector<const char*> gainTexts{"-12.00", "-9.00", "-6.00", "-4.00", "-2.00", "0.00",
+                                         "2.00",   "4.00",  "6.00",  "9.00",  "12.00"};
+
+const StepTexts stepTexts[] = {
+    {"kx_zelk_infodump_btn", {" ", " "}},
+    {"kx_zelk_bypass_btn", {"OFF", "ON"}},
+    {"kx_zelk_pol_btn", {"OFF", "ON"}},
+    {"kx_vorn_os_btn", {"OFF", "ON"}},
+    {"kx_zelk_eq_hpf_sldr", {"OFF", "30.0", "50.0", "80", "120"}},
+    {"kx_zelk_eq_lpf_sldr", {"800", "3K", "8K", "15K", "OFF"}},
+    {"kx_zelk_eq_gainx_sldr", {"0.25", "0.50", "1.00"}},
+    {"kx_zelk_eq_peaklowshelf_sldr", {"Lowshelf", "Peak"}},
+    {"kx_zelk_eq_peakhighshelf_sldr", {"Highshelf", "Peak"}},
+    {"kx_zelk_eq_lfreq_sldr", {"30", "40", "50", "100", "200", "300", "400"}},
+    {"kx_zelk_eq_lmfreq_sldr", {"75", "150", "180", "240", "500", "700", "1000"}},
+    {"kx_zelk_eq_mhfreq_sldr", {"800", "1500", "3000", "5000", "8000", "10000", "12500"}},
+    {"kx_zelk_eq_hfreq_sldr", {"2500", "5000", "7000", "10000", "12500", "15000", "20000"}},
+    {"kx_zelk_eq_lgain_sldr", gainTexts},
+    {"kx_zelk_eq_lmgain_sldr", gainTexts},
+    {"kx_zelk_eq_mhgain_sldr", gainTexts},
+    {"kx_zelk_eq_hgain_sldr", gainTexts},
+    {"kx_zelk_boostengine_sldr", {"OFF", "ON"}},
+};
+
+// Texts a user may type into a host's parameter field: only the leading number counts, and the
+// parameter's range limits it.
+struct TypedText
+{
+    const char* id;
+    const char* text;
+    float expectedValue;
+};
+
+const TypedText typedTexts[] = {
+    {"kx_zelk_bypass_btn", "ON", 0.0f},
+    {"kx_zelk_bypass_btn", "1", 1.0f},
+    {"kx_zelk_eq_peaklowshelf_sldr", "Peak", 0.0f},
+    {"kx_zelk_eq_hpf_sldr", "30.0", 4.0f},
+    {"kx_zelk_eq_hpf_sldr", "2", 2.0f},
+    {"kx_zelk_eq_lgain_sldr", "9", 5.0f},
+    {"kx_zelk_eq_lgain_sldr", "-3", -3.0f},
+    {"kx_zelk_output_sldr", "12.00 dB", 12.0f},
+    {"kx_zelk_output_sldr", "-7.25 dB", -7.25f},
+    {"kx_zelk_output_sldr", "-40", -12.0f},
+    {"kx_zelk_bias_sldr", "  +3.5e1", 35.0f},
+    {"kx_zelk_bias_sldr", "abc", 0.0f},
+    {"kx_zelk_bias_sldr", "", 0.0f},
+};
+} // namespace
+
+TEST_P(HostedParameterTest, ListsOurTwentyParametersByIdWithNamesAndDefaults)
+{
+    // The format's wrapper adds exactly one parameter of its own: the host bypass.
+    ASSERT_NE(instance->getBypassParameter(), nullptr);
+    EXPECT_EQ(instance->getParameters().size(), numExpectedParameters + 1);
+    EXPECT_EQ(BuiltPlugin::ourParameters(*instance).size(), numExpectedParameters);
+
+    for (const auto& expected : expectedParameters)
+    {
+        SCOPED_TRACE(expected.id);
+        auto& hosted = parameter(expected);
+        EXPECT_EQ(hosted.getName(100), expected.name);
+        EXPECT_NEAR(hosted.getDefaultValue(), expected.normalised(expected.defaultValue), 1.0e-6f);
+        EXPECT_NEAR(hosted.getValue(), expected.normalised(expected.defaultValue), 1.0e-6f);
+        EXPECT_TRUE(hosted.isAutomatable());
+
+        // Only VST3 carries the plug-in's own display texts; JUCE's LV2 host formats the number.
+        if (GetParam() == Format::vst3)
+        {
+            EXPECT_EQ(hosted.getCurrentValueAsText(), expected.defaultText);
+        }
+    }
+
+    // VST3 hosts list the parameters in the plug-in's order.
+    if (GetParam() == Format::vst3)
+    {
+        const auto ours = BuiltPlugin::ourParameters(*instance);
+        for (int i = 0; i < numExpectedParameters; ++i)
+            EXPECT_EQ(ours[i]->getName(100), expectedParameters[i].name) << "position " << i;
+    }
+}
+
+TEST_P(HostedParameterTest, EveryDefaultIsNormalisedWithinZeroToOne)
+{
+    for (auto* hosted : instance->getParameters())
+    {
+        SCOPED_TRACE(hosted->getName(100));
+        EXPECT_GE(hosted->getDefaultValue(), 0.0f);
+        EXPECT_LE(hosted->getDefaultValue(), 1.0f);
+    }
+}
+
+// A host asks for texts anywhere in 0..1 (sliders, automation lanes) and parses whatever the user
+// types; neither may crash or give a value outside the range.
+TEST_P(HostedParameterTest, TextsAndParsedValuesStayValidOverTheWholeRange)
+{
+    constexpr int numPositions = 400;
+
+    for (auto* hosted : instance->getParameters())
+    {
+        SCOPED_TRACE(hosted->getName(100));
+        for (int position = 0; position <= numPositions; ++position)
+        {
+            const auto value = static_cast<float>(position) / numPositions;
+            const auto text = hosted->getText(value, 1024);
+            const auto parsed = hosted->getValueForText(text);
+
+            ASSERT_TRUE(std::isfinite(parsed)) << "text \"" << text << "\" at " << value;
+            ASSERT_GE(parsed, 0.0f) << "text \"" << text << "\" at " << value;
+            ASSERT_LE(parsed, 1.0f) << "text \"" << text << "\" at " << value;
+        }
+    }
+}
+
+// What a user may type into a VST3 host's parameter field reaches the plug-in's own parser (JUCE's
+// LV2 host parses texts itself): whatever it is, the host must get a value it can set.
+TEST_P(HostedParameterTest, AnyTypedTextGivesAValueWithinZeroToOne)
+{
+    if (GetParam() != Format::vst3)
+        GTEST_SKIP() << "JUCE's LV2 host parses texts itself";
+
+    const char* const typedTexts[] = {"",
+                                      " ",
+                                      "-",
+                                      "+",
+                                      ".",
+                                      "e",
+                                      "1e40",
+                                      "-1e40",
+                                      "nan",
+                                      "NaN dB",
+                                      "-nan",
+                                      "inf",
+                                      "-Infinity",
+                                      "ON",
+                                      "\xc3\xa9t\xc3\xa9",
+                                      "99999999999999999999999999999999999999999",
+                                      "0x10",
+                                      "1,5"};
+
+    for (const auto& expected : expectedParameters)
+    {
+        SCOPED_TRACE(expected.id);
+        for (const auto* typed : typedTexts)
+        {
+            const auto parsed = parameter(expected).getValueForText(juce::String::fromUTF8(typed));
+            EXPECT_TRUE(std::isfinite(parsed) && parsed >= 0.0f && parsed <= 1.0f)
+                << "typed \"" << typed << "\" gives " << parsed;
+        }
+    }
+}
+
+TEST_P(HostedParameterTest, StepTextsNameEverySetting)
+{
+    if (GetParam() != Format::vst3)
+        GTEST_SKIP() << "JUCE's LV2 host shows numbers, not the plug-in's texts";
+
+    for (const auto& [id, texts] : stepTexts)
+    {
+        SCOPED_TRACE(id);
+        const auto& expected = expectedParameter(id);
+        ASSERT_EQ(static_cast<int>(texts.size()), expected.numSteps());
+
+        for (size_t step = 0; step < texts.size(); ++step)
+        {
+            const auto value = expected.normalised(expected.minimum + static_cast<float>(step));
+            EXPECT_EQ(parameter(expected).getText(value, 1024), texts[step]) << "step " << step;
+        }
+    }
+}
+
+TEST_P(HostedParameterTest, ContinuousTextsReadBackAsTheirValues)
+{
+    if (GetParam() != Format::vst3)
+        GTEST_SKIP() << "JUCE's LV2 host shows numbers, not the plug-in's texts";
+
+    for (const auto* id : {"kx_zelk_output_sldr", "kx_zelk_bias_sldr"})
+    {
+        SCOPED_TRACE(id);
+        const auto& expected = expectedParameter(id);
+        auto& hosted = parameter(expected);
+        const auto numSteps = expected.numSteps();
+
+        for (int step = 0; step < numSteps; step += 7)
+        {
+            const auto plain = expected.minimum + static_cast<float>(step) * expected.interval;
+            const auto text = hosted.getText(expected.normalised(plain), 1024);
+
+            const auto unit = juce::String(id) == "kx_zelk_output_sldr" ? " dB" : "";
+            EXPECT_EQ(text, juce::String(plain, 2) + unit);
+            EXPECT_NEAR(hosted.getValueForText(text), expected.normalised(plain), 1.0e-6f) << text;
+        }
+    }
+}
+
+TEST_P(HostedParameterTest, TypedTextsUseTheirLeadingNumberLimitedToTheRange)
+{
+    if (GetParam() != Format::vst3)
+        GTEST_SKIP() << "JUCE's LV2 host parses texts itself";
+
+    for (const auto& typed : typedTexts)
+    {
+        const auto& expected = expectedParameter(typed.id);
+        EXPECT_NEAR(parameter(expected).getValueForText(typed.text), expected.normalised(typed.expectedValue),
+                    1.0e-6f)
+            << typed.id << " \"" << typed.text << "\"";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostedParameterTest, ::testing::Values(Format::vst3, Format::lv2),
+                         nameOfFormat);

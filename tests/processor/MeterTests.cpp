@@ -280,6 +280,38 @@ TEST_F(MeterTest, EmptyBlockPutsEveryLevelAtRestAtOnce)
     EXPECT_EQ(processor.getFastLevel(1), -60.0f);
 }
 
+// Through the host's entry point: the input is measured before the chain, and an empty block
+// puts every readout at rest, the falling fast levels included.
+TEST_F(MeterTest, HostBlocksMoveTheReadoutAndAnEmptyBlockRestsIt)
+{
+    prepare(2);
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample(ch, i,
+                             static_cast<float>(std::cos(2.0 * juce::MathConstants<double>::pi * i / 48.0)));
+    processor.processBlock(buffer, midi);
+
+    EXPECT_EQ(processor.getHeldLevel(0), 0.0f);
+    EXPECT_NEAR(processor.getFastLevel(0), sineRmsDb, 1e-5);
+    EXPECT_GT(processor.getHeldLevel(1), -60.0f);
+    EXPECT_GT(processor.getFastLevel(1), -60.0f);
+
+    buffer.clear();
+    processor.processBlock(buffer, midi);
+    meters.rampTick(); // fast levels on their way down to -100 dB
+
+    juce::AudioBuffer<float> empty(2, 0);
+    processor.processBlock(empty, midi);
+    for (const auto which : {0, 1})
+    {
+        EXPECT_EQ(processor.getHeldLevel(which), -60.0f) << which;
+        EXPECT_EQ(processor.getFastLevel(which), -60.0f) << which;
+    }
+}
+
 //==============================================================================
 struct ReadoutDefaultCase
 {

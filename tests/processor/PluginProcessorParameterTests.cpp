@@ -1,0 +1,142 @@
+#include "ProcessorTestSupport.h"
+#include "dsp/ScopedRandomSequence.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace processor_test;
+
+namespace
+{
+std::unique_ptr<PluginProcessor> preparedProcessor()
+{
+    return makeProcessor(48000.0, 512);
+}
+} // namespace
+
+struct LevelCase
+{
+    float bias;
+    float output;
+    double pre;
+    double post;
+    float drive;
+    double outputGain;
+};
+
+class LevelTargets : public ::testing::TestWithParam<LevelCase>
+{
+};
+
+TEST_P(LevelTargets, FollowBiasAndOutputInSinglePrecision)
+{
+    const auto c = GetParam();
+    auto processor = preparedProcessor();
+    setParameter(*processor, kBiasId, c.bias);
+    setParameter(*processor, kOutputId, c.output);
+
+    EXPECT_NEAR(processor->biasPreGain->getTargetGain(), c.pre, c.pre * 1e-6);
+    EXPECT_NEAR(processor->biasPostGain->getTargetGain(), c.post, c.post * 1e-6);
+    EXPECT_FLOAT_EQ(processor->biasSaturator->getDrive(), c.drive);
+    EXPECT_NEAR(processor->outputGain->getTargetGain(), c.outputGain, c.outputGain * 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LevelTargets,
+    ::testing::Values(LevelCase{36.0f, -12.0f, 63.0957344, 0.0158489319, 0.1f, 0.2511886432},
+                      LevelCase{-36.0f, 12.0f, 0.0158489319, 63.0957344, 0.1f, 3.9810717055},
+                      LevelCase{0.0f, 0.0f, 1.0, 1.0, 0.025f, 1.0}));
+
+TEST(ParameterChanges, SmoothSwitchesEveryModelBetweenGlideAndStep)
+{
+    auto processor = preparedProcessor();
+    const auto models = {&processor->lowBand,  &processor->lowMidBand, &processor->midHighBand,
+                         &processor->highBand, &processor->txtrModel,  &processor->txhpModel};
+
+    setParameter(*processor, kBoostEngineId, 1.0f);
+    for (auto* model : models)
+        EXPECT_TRUE(model->getUseRamp()) << model->getName();
+
+    setParameter(*processor, kBoostEngineId, 0.0f);
+    for (auto* model : models)
+        EXPECT_FALSE(model->getUseRamp()) << model->getName();
+}
+
+TEST(ParameterChanges, EqMultiplierSelectsTheTransformerRowAndRescalesTheBands)
+{
+    const ScopedRandomSequence noDrift({0});
+    auto processor = preparedProcessor();
+    setParameter(*processor, kLowGainId, 4.0f);
+    setParameter(*processor, kEqMultId, 1.0f);
+
+    EXPECT_EQ(processor->txEmuValue.load(), 1.0f);
+    EXPECT_DOUBLE_EQ(processor->txhpModel.getFrequency(), static_cast<double>(17.5f));
+    EXPECT_DOUBLE_EQ(processor->txtrModel.getFrequency(), 23.0);
+    EXPECT_DOUBLE_EQ(processor->txtrModel.getAmount(), static_cast<double>(1.082f));
+    EXPECT_EQ(processor->eqMultiplier.load(), 0.5f);
+    // +9 dB at x0.5 is 4.5 dB: the 3 x 5 tables' x0.5 row, fourth column.
+    EXPECT_DOUBLE_EQ(processor->lowBand.getAmount(), static_cast<double>(0.67f));
+    EXPECT_DOUBLE_EQ(processor->lowBand.getQ(), static_cast<double>(0.55f));
+}
+
+TEST(ParameterChanges, HighBandLeavingShelfModeDropsTheShelfDryGain)
+{
+    auto processor = preparedProcessor();
+    setParameter(*processor, kHighShapeId, 0.0f);
+    setParameter(*processor, kHighGainId, 5.0f);
+    EXPECT_NEAR(processor->highBand.getDryGain(), std::pow(10.0, -5.65 / 20.0), 1e-6);
+    EXPECT_EQ(processor->highBand.getMode(), 3);
+
+    setParameter(*processor, kHighShapeId, 1.0f);
+    EXPECT_EQ(processor->highBand.getMode(), 5);
+    EXPECT_EQ(processor->highBand.getDryGain(), 1.0);
+}
+
+TEST(ParameterChanges, BandMuteFlattensTheBandAndBringsItBack)
+{
+    const ScopedRandomSequence noDrift({0});
+    auto processor = preparedProcessor();
+    setParameter(*processor, kLowGainId, 3.0f);
+
+    processor->setBandActive("KX_ZELK_EQ_LGAIN_SLDR", 0);
+    EXPECT_FALSE(processor->isBandActive(kLowGainId));
+    EXPECT_TRUE(processor->isBandActive(kLowFreqId));
+    EXPECT_EQ(processor->lowBand.getAmount(), 0.0);
+    EXPECT_EQ(processor->lowBand.getDryGain(), 1.0);
+
+    processor->setBandActive(kLowFreqId, 1);
+    EXPECT_DOUBLE_EQ(processor->lowBand.getAmount(), static_cast<double>(1.021f));
+    EXPECT_FALSE(processor->isBandActive(kLowGainId)); // the flags are per knob
+
+    processor->setBandActive(kBiasId, 0);
+    EXPECT_TRUE(processor->isBandActive(kBiasId));
+}
+
+TEST(ParameterChanges, OnlyRealChangesWhileThePanelRunsMarkTheStateModified)
+{
+    auto processor = preparedProcessor();
+    processor->startTimer(PluginProcessor::modifiedMarkerTimerId, 1000);
+
+    processor->prepareToPlay(48000.0, 512);
+    EXPECT_FALSE(processor->pendingModified.load());
+
+    processor->parameterChanged(kInfoDumpId, 1.0f);
+    EXPECT_TRUE(processor->pendingModified.load());
+    EXPECT_EQ(processor->infoDumpValue.load(), 0.0f);
+
+    processor->stopTimer(PluginProcessor::modifiedMarkerTimerId);
+}
+
+TEST(ParameterChanges, PrepareResetsTheTransformerTypeAndReappliesTheSettings)
+{
+    auto processor = preparedProcessor();
+    processor->txEmuTypeValue.store(3.0f);
+    setParameter(*processor, kHpfId, 2.0f);
+    processor->prepareToPlay(96000.0, 256);
+
+    EXPECT_EQ(processor->txEmuTypeValue.load(), 0.0f);
+    EXPECT_EQ(processor->hpfValue.load(), 2.0f);
+    EXPECT_EQ(processor->lowBand.getSampleRate(), 192000.0);
+    EXPECT_EQ(processor->txtrModel.getSampleRate(), 96000.0);
+}

@@ -73,6 +73,24 @@ float peak(const juce::AudioBuffer<float>& audio, int startSample, int numSample
     return largest;
 }
 
+Residual residual(const juce::AudioBuffer<float>& audio, int startSample, int numSamples)
+{
+    Residual result{0.0f, 0.0f};
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+    {
+        const auto* samples = audio.getReadPointer(channel, startSample);
+        double sum = 0.0;
+        for (int i = 0; i < numSamples; ++i)
+            sum += samples[i];
+        const auto mean = sum / juce::jmax(1, numSamples);
+
+        result.offset = juce::jmax(result.offset, static_cast<float>(std::abs(mean)));
+        for (int i = 0; i < numSamples; ++i)
+            result.movement = juce::jmax(result.movement, static_cast<float>(std::abs(samples[i] - mean)));
+    }
+    return result;
+}
+
 bool dispatchMessagesUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);

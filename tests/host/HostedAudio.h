@@ -31,6 +31,15 @@ std::optional<juce::String> findUnusableSample(const juce::AudioBuffer<float>& a
 // The largest magnitude over a range of samples in all channels.
 float peak(const juce::AudioBuffer<float>& audio, int startSample, int numSamples);
 
+// Over a range of samples, the largest magnitude of a channel's mean (its DC offset) and the
+// largest distance of a sample from its channel's mean (whatever moves: tails, ringing, noise).
+struct Residual
+{
+    float offset;
+    float movement;
+};
+Residual residual(const juce::AudioBuffer<float>& audio, int startSample, int numSamples);
+
 // Runs the host's message loop until condition holds or timeoutMs have passed; returns the
 // condition. Format wrappers report some changes (latency, parameters) asynchronously.
 bool dispatchMessagesUntil(const std::function<bool()>& condition, int timeoutMs);

@@ -86,14 +86,22 @@ void DualTapDelayLine::write(const juce::AudioBuffer<double>& buffer) noexcept
 {
     const int numChannels = std::min({2, buffer.getNumChannels(), ring.getNumChannels()});
     const int numSamples = buffer.getNumSamples();
+    const int ringLength = length.load(std::memory_order_relaxed);
 
+    // The same ring writes as pushSample, without its per-sample modulo. Reading follows writing
+    // step for step, so both positions end where the writes end.
     for (int channel = 0; channel < numChannels; ++channel)
     {
         const auto* samples = buffer.getReadPointer(channel);
+        auto* ringSamples = ring.getWritePointer(channel);
+        const auto c = static_cast<size_t>(channel);
+        int position = writePositions[c];
         for (int i = 0; i < numSamples; ++i)
         {
-            pushSample(channel, samples[i]);
-            popSample(channel);
+            ringSamples[position] = samples[i];
+            position = position == 0 ? ringLength - 1 : position - 1;
         }
+        writePositions[c] = position;
+        readPositions[c] = position;
     }
 }

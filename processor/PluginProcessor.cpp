@@ -24,11 +24,8 @@ bool isFiniteNumberText(const juce::String& text)
            std::isfinite(trimmed.getDoubleValue());
 }
 
-// The oversampler's settings: one 2x half-band equiripple FIR stage at maximum quality (transition
-// widths 0.05 up and 0.06 down, stop bands -90 and -75 dB), no integer-latency compensation; that
-// costs 49 samples of latency.
-constexpr size_t oversamplerChannels = 2;
-constexpr size_t oversamplingStages = 1;
+// The band oversampler serves the widest layout, stereo; a mono instance runs it on channel 0.
+constexpr int oversamplerChannels = 2;
 constexpr int dryDelayMaximum = 500;
 constexpr double oversamplingRateLimit = 88200.0;
 constexpr double filterSectionRateLimit = 48000.0;
@@ -793,10 +790,7 @@ void PluginProcessor::buildDspChain()
     highPassFilter = std::make_unique<juce::dsp::StateVariableTPTFilter<double>>();
     lowPassFilter = std::make_unique<juce::dsp::StateVariableTPTFilter<double>>();
 
-    // The framework's maximum-quality settings for one stage are exactly the ones wanted.
-    bandOversampler = std::make_unique<juce::dsp::Oversampling<double>>(
-        oversamplerChannels, oversamplingStages, juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple,
-        true, false);
+    bandOversampler = std::make_unique<HalfBandOversampler>();
     bandOversampler->reset();
 }
 
@@ -1029,10 +1023,7 @@ void PluginProcessor::prepareOversampling(const juce::dsp::ProcessSpec& spec)
 {
     dryDelay->prepare(spec);
 
-    // The oversampler was built for the stereo layout, the widest one; a mono instance runs it on
-    // channel 0 only.
-    bandOversampler->initProcessing(static_cast<size_t>(juce::jmax(1, currentBlockSize)));
-    bandOversampler->reset();
+    bandOversampler->prepare(oversamplerChannels, juce::jmax(1, currentBlockSize));
 
     // The chain's own working buffer, so that no block allocates.
     const int workChannels = juce::jmax(getTotalNumInputChannels(), getTotalNumOutputChannels(), 1);

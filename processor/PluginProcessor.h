@@ -8,6 +8,7 @@
 #include "dsp/DualTapDelayLine.h"
 #include "dsp/Ferrox.h"
 #include "dsp/GainRamp.h"
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/HarmonicNetwork.h"
 #include "dsp/MultiModeFilter.h"
 #include "dsp/SaturatorPair.h"
@@ -160,7 +161,9 @@ public:
     BandModel<double> lowMidBand{"LMBand"};
     BandModel<double> midHighBand{"MHBand"};
     BandModel<double> highBand{"HBand"};
-    std::unique_ptr<juce::dsp::Oversampling<double>> bandOversampler;
+    // Gives bit for bit the samples of juce::dsp::Oversampling<double> with one 2x half-band
+    // equiripple stage at maximum quality, in a fraction of the time.
+    std::unique_ptr<HalfBandOversampler> bandOversampler;
     std::unique_ptr<GainRamp> outputGain = std::make_unique<GainRamp>();
     std::unique_ptr<GainRamp> biasPreGain = std::make_unique<GainRamp>();
     std::unique_ptr<GainRamp> biasPostGain = std::make_unique<GainRamp>();

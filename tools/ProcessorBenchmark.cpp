@@ -1,0 +1,116 @@
+// Real-time factor of the whole processor: seconds of audio processed per second of CPU on one
+// core, reported as the "realtime" counter. All four bands boost (+9 dB at x1.0), the rest is at
+// its defaults.
+//
+//   build/tools/ZelkBenchmark                      every case
+//   build/tools/ZelkBenchmark --benchmark_filter=stereo/48000/os:1/block:512
+
+#include "processor/GlobalKeys.h"
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+void setParameter(PluginProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.valueTreeState.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+std::unique_ptr<PluginProcessor> makeProcessor(int numChannels, double rate, bool oversampling, int blockSize)
+{
+    auto processor = std::make_unique<PluginProcessor>();
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(set);
+    layout.outputBuses.add(set);
+    processor->setBusesLayout(layout);
+    processor->setRateAndBufferSizeDetails(rate, blockSize);
+    processor->prepareToPlay(rate, blockSize);
+
+    setParameter(*processor, kOversamplingId, oversampling ? 1.0f : 0.0f);
+    for (const auto* id : {&kLowGainId, &kLowMidGainId, &kMidHighGainId, &kHighGainId})
+        setParameter(*processor, *id, 4.0f);
+    return processor;
+}
+
+void processBlocks(benchmark::State& state)
+{
+    const int numChannels = static_cast<int>(state.range(0));
+    const double rate = static_cast<double>(state.range(1));
+    const bool oversampling = state.range(2) != 0;
+    const int blockSize = static_cast<int>(state.range(3));
+    auto processor = makeProcessor(numChannels, rate, oversampling, blockSize);
+
+    juce::AudioBuffer<float> input(numChannels, blockSize);
+    juce::Random random(1);
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            input.setSample(channel, i, random.nextFloat() * 0.5f - 0.25f);
+
+    juce::AudioBuffer<float> buffer(numChannels, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf(input, true);
+        processor->processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+
+    // Counted against CPU time: seconds of audio per second of CPU.
+    state.counters["realtime"] =
+        benchmark::Counter(static_cast<double>(blockSize) / rate * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+// The processor writes its preset folder under the documents folder on construction; a benchmark
+// run keeps that in a temporary HOME rather than in the user's own documents.
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+    {
+        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getChildFile("zelk-benchmark-home-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (mkdtemp(pattern.data()) == nullptr)
+        {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        folder = juce::File(pattern);
+        setenv("HOME", pattern.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+
+    ~TemporaryHome() { folder.deleteRecursively(); }
+
+private:
+    juce::File folder;
+};
+} // namespace
+
+BENCHMARK(processBlocks)
+    ->ArgNames({"channels", "rate", "os", "block"})
+    ->ArgsProduct({{1, 2}, {44100, 48000, 96000}, {1, 0}, {64, 512}})
+    ->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    const TemporaryHome home;
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

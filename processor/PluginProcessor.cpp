@@ -960,10 +960,20 @@ void PluginProcessor::updateLatency()
 }
 
 // Called with no callback lock held: a host may answer by stopping and re-preparing the processor.
+// One thread reports at a time; a thread that finds another one reporting leaves the newest value
+// to it, since the reporter looks again before it returns.
 void PluginProcessor::reportLatencyIfChanged()
 {
-    if (latencyReportPending.exchange(false))
-        setLatencySamples(reportedLatency.load());
+    while (latencyReportPending.load())
+    {
+        if (!latencyReportLock.tryEnter())
+            return;
+
+        if (latencyReportPending.exchange(false))
+            setLatencySamples(reportedLatency.load());
+
+        latencyReportLock.exit();
+    }
 }
 
 // Runs on the thread that constructs the instance: the list, the rewrites and the loaded state

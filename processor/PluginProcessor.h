@@ -250,6 +250,7 @@ private:
     bool bandsOversampled = true;
     std::atomic<int> reportedLatency{0};
     std::atomic<bool> latencyReportPending{false};
+    juce::CriticalSection latencyReportLock;
     bool filterSectionStarted = false;
     // Interval each drift timer last started with (L, LM, MH, H, TXTR, TXHP; 0 = not yet).
     std::array<std::atomic<int>, 6> driftTimerIntervals{};

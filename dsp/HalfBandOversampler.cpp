@@ -4,13 +4,24 @@
 
 namespace
 {
+// On x86-64 Linux the convolution also comes as an AVX build, picked at load time where the processor
+// has it: four samples per instruction instead of two. AVX brings no fused multiply-add, so both builds
+// round every product and sum as the plain C++ says.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#define ZELK_WITH_AVX_CLONE __attribute__((target_clones("avx", "default")))
+#else
+#define ZELK_WITH_AVX_CLONE
+#endif
+
 // The even-lane convolution for a run of samples: sum[i] = sum over taps j, in order, of
-// (window[i + j] + window[i + history - j]) * taps[j], starting from 0 as the framework does. Eight
-// samples at a time keep their sums in registers across all taps.
+// (window[i + j] + window[i + history - j]) * taps[j], starting from 0 as the framework does. 32
+// samples at a time keep their sums in registers across all taps: enough independent sums that the
+// additions never wait for one another.
+ZELK_WITH_AVX_CLONE
 void convolveEvenLane(double* __restrict sum, const double* __restrict window, const double* __restrict taps,
                       int numTaps, int history, int numSamples) noexcept
 {
-    constexpr int width = 8;
+    constexpr int width = 32;
     int start = 0;
     for (; start + width <= numSamples; start += width)
     {

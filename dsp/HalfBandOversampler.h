@@ -10,9 +10,8 @@
 // juce::dsp::Oversampling<double> with one such stage and no integer-latency compensation.
 //
 // The framework's stage shifts its whole filter state by one step for every sample. Here the state runs
-// as a sliding window over the block instead, and each filter tap is applied to the whole block before
-// the next, so consecutive samples are summed side by side. Every output sample is still the same sum
-// of the same products in the same order.
+// as a sliding window over the block instead, and runs of consecutive samples are summed side by side,
+// tap by tap. Every output sample is still the same sum of the same products in the same order.
 //
 // Threads: prepare and reset must not overlap processing; processing runs on the audio thread and
 // allocates nothing.

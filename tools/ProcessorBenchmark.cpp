@@ -3,7 +3,8 @@
 // its defaults.
 //
 //   build/tools/ZelkBenchmark                      every case
-//   build/tools/ZelkBenchmark --benchmark_filter=stereo/48000/os:1/block:512
+//   build/tools/ZelkBenchmark --benchmark_filter='channels:2/rate:48000/os:1/block:512'
+//   build/tools/ZelkBenchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "processor/GlobalKeys.h"
 #include "processor/PluginProcessor.h"

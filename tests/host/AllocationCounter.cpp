@@ -1,7 +1,9 @@
 #include "tests/host/AllocationCounter.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <execinfo.h>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_MEMORY__)
@@ -17,8 +19,31 @@ namespace
 // Plain thread_locals without constructors: the allocator reads them before any of the
 // thread's dynamic initialisation may have run.
 thread_local bool counting = false;
-thread_local std::size_t allocationCount = 0;
-thread_local std::size_t freeCount = 0;
+thread_local const PluginCode* pluginCode = nullptr;
+thread_local AllocationCounter::Counts allocationCounts{0, 0, 0};
+thread_local AllocationCounter::Counts freeCounts{0, 0, 0};
+
+[[maybe_unused]] void attribute(AllocationCounter::Counts& counts) noexcept
+{
+    // The stack walk may allocate the first time; nothing it does is counted.
+    counting = false;
+    void* frames[64];
+    const int numFrames = backtrace(frames, 64);
+    bool inPlugin = false;
+    bool inOwnCode = false;
+    for (int i = 0; i < numFrames; ++i)
+    {
+        // A return address points just past its call.
+        const auto address = reinterpret_cast<std::uintptr_t>(frames[i]) - 1;
+        inPlugin = inPlugin || pluginCode->isInPlugin(address);
+        inOwnCode = inOwnCode || pluginCode->isOwnCode(address);
+    }
+    counting = true;
+
+    ++counts.total;
+    counts.inPlugin += inPlugin ? 1 : 0;
+    counts.inOwnCode += inOwnCode ? 1 : 0;
+}
 } // namespace
 
 bool AllocationCounter::isAvailable()
@@ -30,10 +55,14 @@ bool AllocationCounter::isAvailable()
 #endif
 }
 
-void AllocationCounter::start()
+void AllocationCounter::start(const PluginCode& code)
 {
-    allocationCount = 0;
-    freeCount = 0;
+    void* warmUp[1];
+    backtrace(warmUp, 1);
+
+    pluginCode = &code;
+    allocationCounts = {0, 0, 0};
+    freeCounts = {0, 0, 0};
     counting = true;
 }
 
@@ -42,14 +71,14 @@ void AllocationCounter::stop()
     counting = false;
 }
 
-std::size_t AllocationCounter::allocations()
+AllocationCounter::Counts AllocationCounter::allocations()
 {
-    return allocationCount;
+    return allocationCounts;
 }
 
-std::size_t AllocationCounter::frees()
+AllocationCounter::Counts AllocationCounter::frees()
 {
-    return freeCount;
+    return freeCounts;
 }
 
 #ifndef ZELK_SANITIZER_OWNS_ALLOCATOR
@@ -59,13 +88,13 @@ namespace
 void noteAllocation() noexcept
 {
     if (counting)
-        ++allocationCount;
+        attribute(allocationCounts);
 }
 
 void noteFree(void* pointer) noexcept
 {
     if (counting && pointer != nullptr)
-        ++freeCount;
+        attribute(freeCounts);
 }
 } // namespace
 

@@ -1,0 +1,168 @@
+#include "tests/host/BuiltPlugin.h"
+#include "tests/host/HostedAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using Format = BuiltPlugin::Format;
+
+struct LatencyCase
+{
+    Format format;
+    double sampleRate;
+    bool oversamplingSwitch;
+    // The half-band filters of the 2x oversampler have 119 and 79 taps: (118 + 78) / 2 samples at
+    // the doubled rate, 49 at the host's. The bands run oversampled whenever the switch is on, and
+    // always below 88.2 kHz.
+    int expectedLatency;
+};
+
+std::string nameOfCase(const ::testing::TestParamInfo<LatencyCase>& info)
+{
+    return BuiltPlugin::formatName(info.param.format).toStdString() +
+           std::to_string(static_cast<int>(info.param.sampleRate)) + "Hz" +
+           (info.param.oversamplingSwitch ? "OsOn" : "OsOff");
+}
+
+class HostedLatencyTest : public ::testing::TestWithParam<LatencyCase>
+{
+protected:
+    static constexpr int blockSize = 512;
+
+    void SetUp() override
+    {
+        juce::String error;
+        instance = BuiltPlugin::instantiate(GetParam().format, GetParam().sampleRate, blockSize, error);
+        ASSERT_NE(instance, nullptr) << error;
+        setParameter("kx_vorn_os_btn", GetParam().oversamplingSwitch ? 1.0f : 0.0f);
+        instance->prepareToPlay(GetParam().sampleRate, blockSize);
+    }
+
+    void setParameter(const char* id, float value)
+    {
+        BuiltPlugin::findParameter(*instance, expectedParameter(id))->setValue(value);
+    }
+
+    // The latency as the host knows it once the wrapper's notifications have arrived.
+    int reportedLatency(int measured)
+    {
+        HostedAudio::dispatchMessagesUntil([&] { return instance->getLatencySamples() == measured; }, 2000);
+        return instance->getLatencySamples();
+    }
+
+    juce::AudioBuffer<float> play(const juce::AudioBuffer<float>& input)
+    {
+        juce::AudioBuffer<float> output(input);
+        HostedAudio::process(*instance, output, blockSize);
+        return output;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+} // namespace
+
+// With Bypass on the plug-in is its latency-matched dry path: an impulse comes out unchanged,
+// exactly as many samples later as the host was told.
+TEST_P(HostedLatencyTest, BypassedImpulseComesOutUnchangedAfterTheReportedLatency)
+{
+    setParameter("kx_zelk_bypass_btn", 1.0f);
+
+    constexpr int impulseAt = 1000;
+    juce::AudioBuffer<float> input(2, 4 * blockSize);
+    input.clear();
+    input.setSample(0, impulseAt, 1.0f);
+    input.setSample(1, impulseAt, -0.5f);
+    const auto output = play(input);
+
+    const auto* left = output.getReadPointer(0);
+    const int measured =
+        static_cast<int>(std::max_element(left, left + output.getNumSamples(),
+                                          [](float a, float b) { return std::abs(a) < std::abs(b); }) -
+                         left) -
+        impulseAt;
+
+    EXPECT_EQ(measured, GetParam().expectedLatency);
+    EXPECT_EQ(reportedLatency(measured), measured);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            ASSERT_EQ(output.getSample(channel, i),
+                      i == impulseAt + measured ? input.getSample(channel, impulseAt) : 0.0f)
+                << "channel " << channel << ", sample " << i;
+}
+
+// Processed at the default settings the chain colours the signal, so the delay is measured as the
+// lag at which the output best matches the input: the peak of their cross-correlation over noise.
+TEST_P(HostedLatencyTest, ProcessedNoiseLinesUpAtTheReportedLatency)
+{
+    const auto numSamples = static_cast<int>(GetParam().sampleRate * 0.5);
+    juce::AudioBuffer<float> input(2, numSamples);
+    juce::Random random(0x5eed0401);
+    HostedAudio::fillNoise(input, 0, numSamples, 0.25f, random);
+    const auto output = play(input);
+
+    // Past the first tenth of a second, where the start-up glides still run.
+    constexpr int maximumLag = 256;
+    const auto settled = static_cast<int>(GetParam().sampleRate * 0.1);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE("channel " + juce::String(channel));
+        int bestLag = -1;
+        double bestCorrelation = 0.0;
+        for (int lag = 0; lag <= maximumLag; ++lag)
+        {
+            double correlation = 0.0;
+            for (int i = settled; i < numSamples - maximumLag; ++i)
+                correlation +=
+                    static_cast<double>(input.getSample(channel, i)) * output.getSample(channel, i + lag);
+            if (correlation > bestCorrelation)
+            {
+                bestCorrelation = correlation;
+                bestLag = lag;
+            }
+        }
+
+        EXPECT_EQ(bestLag, GetParam().expectedLatency);
+        EXPECT_EQ(reportedLatency(bestLag), bestLag);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, HostedLatencyTest,
+                         ::testing::Values(LatencyCase{Format::vst3, 44100.0, true, 49},
+                                           LatencyCase{Format::vst3, 44100.0, false, 49},
+                                           LatencyCase{Format::vst3, 96000.0, true, 49},
+                                           LatencyCase{Format::vst3, 96000.0, false, 0},
+                                           LatencyCase{Format::lv2, 44100.0, true, 49},
+                                           LatencyCase{Format::lv2, 44100.0, false, 49},
+                                           LatencyCase{Format::lv2, 96000.0, true, 49},
+                                           LatencyCase{Format::lv2, 96000.0, false, 0}),
+                         nameOfCase);
+
+// A host told of a new latency when the oversampling switch changes while playing.
+TEST(HostedLatency, FollowsTheOversamplingSwitchWhilePlaying)
+{
+    for (const auto format : {Format::vst3, Format::lv2})
+    {
+        SCOPED_TRACE(BuiltPlugin::formatName(format));
+        juce::String error;
+        const auto instance = BuiltPlugin::instantiate(format, 96000.0, 256, error);
+        ASSERT_NE(instance, nullptr) << error;
+        instance->prepareToPlay(96000.0, 256);
+        auto* oversampling = BuiltPlugin::findParameter(*instance, expectedParameter("kx_vorn_os_btn"));
+
+        juce::AudioBuffer<float> audio(2, 256);
+        for (const auto& [switchOn, latency] :
+             {std::pair{false, 0}, std::pair{true, 49}, std::pair{false, 0}})
+        {
+            oversampling->setValue(switchOn ? 1.0f : 0.0f);
+            audio.clear();
+            HostedAudio::process(*instance, audio, 256);
+            EXPECT_TRUE(HostedAudio::dispatchMessagesUntil(
+                [&] { return instance->getLatencySamples() == latency; }, 2000))
+                << "switch " << switchOn << ": reported " << instance->getLatencySamples();
+        }
+    }
+}

@@ -1,0 +1,209 @@
+#include "tests/host/BuiltPlugin.h"
+#include "tests/host/HostedAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using Format = BuiltPlugin::Format;
+
+std::string nameOfFormat(const ::testing::TestParamInfo<Format>& info)
+{
+    return BuiltPlugin::formatName(info.param).toStdString();
+}
+
+// A legal value of every one of our parameters (a whole step of its interval), drawn at random,
+// as normalised values in the order of expectedParameters.
+std::vector<float> randomSettings(juce::Random& random)
+{
+    std::vector<float> settings;
+    for (const auto& expected : expectedParameters)
+    {
+        const auto step = random.nextInt(expected.numSteps());
+        settings.push_back(
+            expected.normalised(expected.minimum + static_cast<float>(step) * expected.interval));
+    }
+    return settings;
+}
+
+class HostedStateTest : public ::testing::TestWithParam<Format>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::String error;
+        auto loaded = BuiltPlugin::instantiate(GetParam(), 44100.0, 256, error);
+        EXPECT_NE(loaded, nullptr) << error;
+        if (loaded != nullptr)
+        {
+            loaded->prepareToPlay(44100.0, 256);
+
+            // JUCE's VST3 wrapper reports the latency of the first prepare from its own message
+            // thread; an instance deleted while that report is on its way leaves JUCE's host a
+            // dangling pointer, so the report is let through first. At 44.1 kHz the bands run
+            // oversampled and the latency is never 0.
+            if (GetParam() == Format::vst3)
+                HostedAudio::dispatchMessagesUntil([&] { return loaded->getLatencySamples() > 0; }, 2000);
+        }
+        return loaded;
+    }
+
+    // Set as a host's automation would, then one block so that the plug-in has received them.
+    static void apply(juce::AudioPluginInstance& instance, const std::vector<float>& settings)
+    {
+        for (size_t i = 0; i < settings.size(); ++i)
+            BuiltPlugin::findParameter(instance, expectedParameters[i])->setValue(settings[i]);
+        playSilence(instance, 256);
+    }
+
+    static void playSilence(juce::AudioPluginInstance& instance, int numSamples)
+    {
+        juce::AudioBuffer<float> audio(2, numSamples);
+        audio.clear();
+        HostedAudio::process(instance, audio, 256);
+    }
+
+    static juce::MemoryBlock save(juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock state;
+        instance.getStateInformation(state);
+        return state;
+    }
+
+    static void restore(juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
+    {
+        instance.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    }
+
+    // An LV2 plug-in tells the host about parameters its state changed with the next block.
+    static void restoreAndPlay(juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
+    {
+        restore(instance, state);
+        playSilence(instance, 256);
+    }
+
+    static void expectSettings(juce::AudioPluginInstance& instance, const std::vector<float>& settings)
+    {
+        for (size_t i = 0; i < settings.size(); ++i)
+            EXPECT_NEAR(BuiltPlugin::findParameter(instance, expectedParameters[i])->getValue(), settings[i],
+                        1.0e-6f)
+                << expectedParameters[i].id;
+    }
+};
+} // namespace
+
+TEST_P(HostedStateTest, SavedRestoredIntoANewInstanceAndSavedAgainIsByteIdentical)
+{
+    juce::Random random(0x5eed0201);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE(round == 0 ? juce::String("defaults") : "random settings, round " + juce::String(round));
+        const auto original = load();
+        ASSERT_NE(original, nullptr);
+        if (round > 0)
+            apply(*original, randomSettings(random));
+
+        const auto saved = save(*original);
+        ASSERT_GT(saved.getSize(), 0u);
+
+        const auto restored = load();
+        ASSERT_NE(restored, nullptr);
+        restore(*restored, saved);
+        EXPECT_TRUE(save(*restored) == saved) << "first save:\n"
+                                              << saved.toString() << "\nsecond save:\n"
+                                              << save(*restored).toString();
+    }
+}
+
+TEST_P(HostedStateTest, EveryParameterIsRestored)
+{
+    juce::Random random(0x5eed0202);
+
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE("round " + juce::String(round));
+        const auto settings = randomSettings(random);
+
+        const auto original = load();
+        ASSERT_NE(original, nullptr);
+        apply(*original, settings);
+        {
+            SCOPED_TRACE("set");
+            expectSettings(*original, settings);
+        }
+
+        // Restored into an instance that was set differently, so that no value survives by chance.
+        const auto restored = load();
+        ASSERT_NE(restored, nullptr);
+        apply(*restored, randomSettings(random));
+        restoreAndPlay(*restored, save(*original));
+        {
+            SCOPED_TRACE("restored");
+            expectSettings(*restored, settings);
+        }
+
+        // The plug-in itself has the values, not only the host's view: a save gives them back.
+        const auto again = load();
+        ASSERT_NE(again, nullptr);
+        restoreAndPlay(*again, save(*restored));
+        SCOPED_TRACE("restored from the restored instance's save");
+        expectSettings(*again, settings);
+    }
+}
+
+// Hosts restore projects and presets while the transport runs; the plug-in must keep producing
+// clean audio and end up with exactly the state restored last.
+TEST_P(HostedStateTest, RestoringWhileTheAudioThreadPlays)
+{
+    juce::Random random(0x5eed0203);
+    std::vector<juce::MemoryBlock> states;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto source = load();
+        ASSERT_NE(source, nullptr);
+        apply(*source, randomSettings(random));
+        states.push_back(save(*source));
+    }
+
+    const auto instance = load();
+    ASSERT_NE(instance, nullptr);
+
+    std::atomic<bool> playing{true};
+    std::atomic<bool> clean{true};
+    std::thread audioThread(
+        [&]
+        {
+            juce::Random noise(0x5eed0204);
+            juce::AudioBuffer<float> block(2, 256);
+            while (playing)
+            {
+                HostedAudio::fillNoise(block, 0, 256, 0.25f, noise);
+                HostedAudio::processBlock(*instance, block, 0, 256);
+                if (HostedAudio::findUnusableSample(block).has_value())
+                    clean = false;
+            }
+        });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        restore(*instance, states[static_cast<size_t>(i) % states.size()]);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+    const auto& last = states[199 % states.size()];
+
+    playing = false;
+    audioThread.join();
+    EXPECT_TRUE(clean.load());
+
+    playSilence(*instance, 1024);
+    EXPECT_TRUE(save(*instance) == last) << "restored:\n"
+                                         << last.toString() << "\nsaved:\n"
+                                         << save(*instance).toString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostedStateTest, ::testing::Values(Format::vst3, Format::lv2),
+                         nameOfFormat);

@@ -106,7 +106,7 @@ protected:
         return juce::jmax(200, static_cast<int>(seconds * GetParam().sampleRate / GetParam().blockSize));
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> instance;
+    BuiltPlugin::Instance instance;
     PluginCode pluginCode;
 };
 

@@ -58,7 +58,7 @@ protected:
         EXPECT_LE(left.offset, 1.0e-3f) << "offset 500 ms after the automation stopped";
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> instance;
+    BuiltPlugin::Instance instance;
     juce::Array<juce::AudioProcessorParameter*> parameters;
 };
 

@@ -36,14 +36,30 @@ std::unique_ptr<juce::PluginDescription> BuiltPlugin::describe(Format format, ju
     return std::unique_ptr<juce::PluginDescription>(found.removeAndReturn(0));
 }
 
-std::unique_ptr<juce::AudioPluginInstance> BuiltPlugin::instantiate(Format format, double sampleRate,
-                                                                    int blockSize, juce::String& error)
+BuiltPlugin::Instance BuiltPlugin::instantiate(Format format, double sampleRate, int blockSize,
+                                               juce::String& error)
 {
     const auto description = describe(format, error);
     if (description == nullptr)
         return nullptr;
 
-    return formatFor(format)->createInstanceFromDescription(*description, sampleRate, blockSize, error);
+    return Instance(formatFor(format)
+                        ->createInstanceFromDescription(*description, sampleRate, blockSize, error)
+                        .release());
+}
+
+void BuiltPlugin::Unloader::operator()(juce::AudioPluginInstance* instance) const
+{
+    // JUCE's VST3 wrapper sends its notifications (latency, parameter values) from a message thread
+    // of its own, and JUCE's VST3 host keeps a plain pointer to the instance to answer them on its
+    // message thread: a notification still on its way when the instance goes would use it after it
+    // is gone. Such notifications follow a prepare or a change within milliseconds.
+    if (formatOf(*instance) == Format::vst3)
+    {
+        instance->releaseResources();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    }
+    delete instance;
 }
 
 bool BuiltPlugin::linkLv2BundleIntoHome(juce::String& error)

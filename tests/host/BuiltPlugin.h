@@ -19,12 +19,18 @@ public:
 
     static juce::String formatName(Format format);
 
+    // Deletes an instance once the notifications its wrapper has on their way have arrived.
+    struct Unloader
+    {
+        void operator()(juce::AudioPluginInstance* instance) const;
+    };
+    using Instance = std::unique_ptr<juce::AudioPluginInstance, Unloader>;
+
     // The description a host's scan gives; nullptr (with the reason in error) when not found.
     static std::unique_ptr<juce::PluginDescription> describe(Format format, juce::String& error);
 
     // A fresh, unprepared instance; nullptr (with the reason in error) when it cannot be loaded.
-    static std::unique_ptr<juce::AudioPluginInstance> instantiate(Format format, double sampleRate,
-                                                                  int blockSize, juce::String& error);
+    static Instance instantiate(Format format, double sampleRate, int blockSize, juce::String& error);
 
     // Makes the built LV2 bundle visible to the LV2 host, which only searches ~/.lv2 and the
     // system folders: HOME must already point at a temporary folder.

@@ -60,7 +60,7 @@ protected:
         return output;
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> instance;
+    BuiltPlugin::Instance instance;
 };
 } // namespace
 

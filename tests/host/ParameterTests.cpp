@@ -26,7 +26,7 @@ protected:
         return found != nullptr ? *found : *instance->getParameters().getFirst();
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> instance;
+    BuiltPlugin::Instance instance;
 };
 
 std::string nameOfFormat(const ::testing::TestParamInfo<Format>& info)

@@ -11,7 +11,7 @@ using Format = BuiltPlugin::Format;
 class HostedPluginTest : public ::testing::TestWithParam<Format>
 {
 protected:
-    std::unique_ptr<juce::AudioPluginInstance> load()
+    BuiltPlugin::Instance load()
     {
         juce::String error;
         auto instance = BuiltPlugin::instantiate(GetParam(), 44100.0, 512, error);

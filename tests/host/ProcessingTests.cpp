@@ -70,13 +70,13 @@ protected:
         ASSERT_TRUE(HostedAudio::useChannels(*instance, GetParam().numChannels));
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> instance;
+    BuiltPlugin::Instance instance;
 };
 
 class HostedFormatTest : public ::testing::TestWithParam<Format>
 {
 protected:
-    std::unique_ptr<juce::AudioPluginInstance> load()
+    BuiltPlugin::Instance load()
     {
         juce::String error;
         auto loaded = BuiltPlugin::instantiate(GetParam(), 44100.0, 512, error);

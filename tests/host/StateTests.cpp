@@ -32,22 +32,13 @@ std::vector<float> randomSettings(juce::Random& random)
 class HostedStateTest : public ::testing::TestWithParam<Format>
 {
 protected:
-    std::unique_ptr<juce::AudioPluginInstance> load()
+    BuiltPlugin::Instance load()
     {
         juce::String error;
         auto loaded = BuiltPlugin::instantiate(GetParam(), 44100.0, 256, error);
         EXPECT_NE(loaded, nullptr) << error;
         if (loaded != nullptr)
-        {
             loaded->prepareToPlay(44100.0, 256);
-
-            // JUCE's VST3 wrapper reports the latency of the first prepare from its own message
-            // thread; an instance deleted while that report is on its way leaves JUCE's host a
-            // dangling pointer, so the report is let through first. At 44.1 kHz the bands run
-            // oversampled and the latency is never 0.
-            if (GetParam() == Format::vst3)
-                HostedAudio::dispatchMessagesUntil([&] { return loaded->getLatencySamples() > 0; }, 2000);
-        }
         return loaded;
     }
 

@@ -1,5 +1,7 @@
 #include "dsp/GainRamp.h"
 
+#include <cmath>
+
 void GainRamp::setTargetGain(float gain) noexcept
 {
     targetGain.store(static_cast<double>(gain));
@@ -13,15 +15,43 @@ void GainRamp::setGainImmediately(float gain) noexcept
 
 void GainRamp::process(juce::AudioBuffer<double>& buffer) noexcept
 {
+    const double target = targetGain.load();
     const float start = static_cast<float>(currentGain.load()) * gainScale;
-    const float end = static_cast<float>(targetGain.load()) * gainScale;
+    const float end = static_cast<float>(target) * gainScale;
 
-    // The framework's ramp skips channels flagged clear, leaves a steady gain of exactly 1 untouched and
-    // steps by (end - start) / float(N) from sample to sample.
+    if (glide == Glide::geometric && start != end && start > 0.0f && end > 0.0f)
+    {
+        applyGeometricRamp(buffer, static_cast<double>(start), static_cast<double>(end));
+    }
+    else
+    {
+        // The framework's ramp skips channels flagged clear, leaves a steady gain of exactly 1
+        // untouched and steps by (end - start) / float(N) from sample to sample.
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.applyGainRamp(channel, 0, buffer.getNumSamples(), static_cast<double>(start),
+                                 static_cast<double>(end));
+    }
+
+    // The target this block glided to, not one stored while it ran: that one gets its own glide in
+    // the next block instead of a step at its start.
+    currentGain.store(target);
+}
+
+void GainRamp::applyGeometricRamp(juce::AudioBuffer<double>& buffer, double start, double end) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples <= 0 || buffer.hasBeenCleared())
+        return;
+
+    const double stepFactor = std::pow(end / start, 1.0 / static_cast<double>(numSamples));
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        buffer.applyGainRamp(channel, 0, buffer.getNumSamples(), static_cast<double>(start),
-                             static_cast<double>(end));
-
-    // Read again: a target stored while this block ran becomes the next block's start without a ramp.
-    currentGain.store(targetGain.load());
+    {
+        auto* samples = buffer.getWritePointer(channel);
+        double gain = start;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            samples[i] *= gain;
+            gain *= stepFactor;
+        }
+    }
 }

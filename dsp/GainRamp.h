@@ -4,15 +4,26 @@
 
 #include <atomic>
 
-// A linear gain for every channel of a block that glides from the previous gain to the new one across
-// one block, so that level changes from parameters do not click.
+// A gain for every channel of a block that glides from the previous gain to the new one across one
+// block, so that level changes from parameters do not click.
+//
+// The glide is linear, except for gains that work in opposite pairs around a non-linear stage (the
+// bias gains raise the level into the saturators and lower it by as much after them): those glide
+// geometrically, so that the pair's product stays at unity through the block instead of swelling by
+// up to 60 dB in its middle.
 //
 // Threads: setTargetGain and setGainImmediately may be called from any thread (each is an atomic store);
 // process runs on the audio thread.
 class GainRamp
 {
 public:
-    GainRamp() = default;
+    enum class Glide
+    {
+        linear,
+        geometric
+    };
+
+    explicit GainRamp(Glide glideShape = Glide::linear) : glide(glideShape) {}
 
     void setTargetGain(float gain) noexcept;
     void setGainImmediately(float gain) noexcept;
@@ -23,6 +34,10 @@ public:
     double getCurrentGain() const noexcept { return currentGain.load(); }
 
 private:
+    void applyGeometricRamp(juce::AudioBuffer<double>& buffer, double start, double end) noexcept;
+
+    const Glide glide;
+
     // The gains hold float values and are applied in single precision: that rounding is part of the
     // sound, so they are rounded again where they are used.
     float gainScale = 1.0f;

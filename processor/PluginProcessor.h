@@ -165,8 +165,8 @@ public:
     // equiripple stage at maximum quality, in a fraction of the time.
     std::unique_ptr<HalfBandOversampler> bandOversampler;
     std::unique_ptr<GainRamp> outputGain = std::make_unique<GainRamp>();
-    std::unique_ptr<GainRamp> biasPreGain = std::make_unique<GainRamp>();
-    std::unique_ptr<GainRamp> biasPostGain = std::make_unique<GainRamp>();
+    std::unique_ptr<GainRamp> biasPreGain = std::make_unique<GainRamp>(GainRamp::Glide::geometric);
+    std::unique_ptr<GainRamp> biasPostGain = std::make_unique<GainRamp>(GainRamp::Glide::geometric);
     BandModel<double> txtrModel{"TXTR"};
     BandModel<double> txhpModel{"TXHP"};
     SaturatorPair saturatorPair{&dspContext};

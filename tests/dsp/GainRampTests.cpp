@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -115,5 +118,82 @@ TEST(GainRamp, ChangedTargetRampsOnlyTheNextBlock)
     EXPECT_DOUBLE_EQ(second.getSample(0, 0), 1.0);
     EXPECT_DOUBLE_EQ(second.getSample(0, 3), 1.75);
     EXPECT_EQ(ramp.getCurrentGain(), 2.0);
+}
+// A pair of opposite gains around a stage must not swell while both glide: BIAS jumping from -36 to
+// +36 dB moves the gains from 0.0158 to 63.1 and back.
+TEST(GainRamp, OppositeGeometricGlidesKeepTheirProductAtUnity)
+{
+    const float low = std::pow(10.0f, -36.0f * 0.05f);
+    const float high = std::pow(10.0f, 36.0f * 0.05f);
+    GainRamp pre(GainRamp::Glide::geometric);
+    GainRamp post(GainRamp::Glide::geometric);
+    float preGain = low;
+    pre.setGainImmediately(low);
+    post.setGainImmediately(high);
+
+    for (const int numSamples : {1, 7, 64, 512})
+    {
+        const float preTarget = preGain == low ? high : low;
+        pre.setTargetGain(preTarget);
+        post.setTargetGain(preTarget == high ? low : high);
+
+        auto block = constantBuffer(2, numSamples, 1.0);
+        pre.process(block);
+        EXPECT_DOUBLE_EQ(block.getSample(0, 0), static_cast<double>(preGain));
+        post.process(block);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                EXPECT_NEAR(block.getSample(c, i), 1.0, 1e-6) << numSamples << " samples, sample " << i;
+        preGain = preTarget;
+    }
+}
+
+TEST(GainRamp, GeometricGlideStartsAtTheOldGainAndStopsOneStepShortOfTheNew)
+{
+    GainRamp ramp(GainRamp::Glide::geometric);
+    ramp.setGainImmediately(1.0f);
+    ramp.setTargetGain(16.0f);
+    auto block = constantBuffer(1, 4, 1.0);
+    ramp.process(block);
+    const double expected[] = {1.0, 2.0, 4.0, 8.0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(block.getSample(0, i), expected[i], 1e-12);
+
+    // Towards silence there is no geometric path: it glides linearly.
+    ramp.setTargetGain(0.0f);
+    auto toSilence = constantBuffer(1, 2, 1.0);
+    ramp.process(toSilence);
+    EXPECT_DOUBLE_EQ(toSilence.getSample(0, 0), 16.0);
+    EXPECT_DOUBLE_EQ(toSilence.getSample(0, 1), 8.0);
+}
+
+// A target stored while a block runs must get a glide of its own in the next block, never a step at
+// its start: every block has to start where the previous one was heading.
+TEST(GainRampThreads, TargetsStoredDuringABlockStillGlide)
+{
+    GainRamp ramp;
+    std::atomic<bool> running{true};
+    std::thread automation(
+        [&]
+        {
+            for (int i = 0; running.load(); ++i)
+                ramp.setTargetGain((i & 1) != 0 ? 0.5f : 2.0f);
+        });
+
+    constexpr int numSamples = 64;
+    double previousHeading = 1.0;
+    int steps = 0;
+    for (int block = 0; block < 20000; ++block)
+    {
+        auto buffer = constantBuffer(1, numSamples, 1.0);
+        ramp.process(buffer);
+        const double first = buffer.getSample(0, 0);
+        if (std::abs(first - previousHeading) > 1e-9)
+            ++steps;
+        previousHeading = first + numSamples * (buffer.getSample(0, 1) - first);
+    }
+    running.store(false);
+    automation.join();
+    EXPECT_EQ(steps, 0);
 }
 } // namespace

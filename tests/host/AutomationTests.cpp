@@ -166,9 +166,10 @@ TEST_P(HostedAutomationTest, ParametersSetFromOtherThreadsWhileTheAudioThreadPla
 // BIAS, however large, must leave the level where it was (the stages at their small drives add
 // little): here within 6 dB of the input.
 //
-// Disabled while it fails: both gains glide linearly from their old to their new value across the
-// next block, in opposite directions, so their product swells in between. A jump from -36 to +36 dB
-// takes both through about 31.5 at mid-block: the output swells by up to 60 dB for that block.
+// Disabled while it fails: the two gains now glide geometrically, so their product no longer swells
+// mid-block, but a jump down from +36 dB leaves the saturation stages' DC trackers at the loud
+// signal's offset, and the post gain (+36 dB) lifts that offset far above the signal until the
+// trackers have caught up (tens of milliseconds).
 class BiasJumpTest : public ::testing::TestWithParam<Format>
 {
 };

@@ -140,3 +140,32 @@ TEST(ParameterChanges, PrepareResetsTheTransformerTypeAndReappliesTheSettings)
     EXPECT_EQ(processor->lowBand.getSampleRate(), 192000.0);
     EXPECT_EQ(processor->txtrModel.getSampleRate(), 96000.0);
 }
+
+// BIAS raises the level into the saturation stages and lowers it by as much after them, so a jump of
+// BIAS from one end to the other must not make the two gains swell the level while they glide.
+TEST(ParameterChanges, BiasJumpUpKeepsTheLevel)
+{
+    using namespace processor_test;
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    auto processor = makeProcessor(rate, blockSize);
+    setParameter(*processor, kBiasId, -36.0f);
+
+    constexpr double level = 0.25;
+    constexpr int numBlocks = 40;
+    const auto input = sine(1000.0, rate, blockSize * numBlocks, level);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        if (block == numBlocks / 2)
+            setParameter(*processor, kBiasId, 36.0f);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample(channel, i, input[static_cast<size_t>(block * blockSize + i)]);
+        processor->processBlock(buffer, midi);
+        peak = std::max(peak, buffer.getMagnitude(0, blockSize));
+    }
+    EXPECT_LE(peak, 1.5 * level);
+}

@@ -230,7 +230,9 @@ void PluginProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
     }
 
     // Outside the callback lock: a host may answer a latency change by stopping the audio thread.
-    reportLatencyIfChanged();
+    // Reported on the preparing thread whichever it is, since a host reads the latency right after
+    // preparing; prepareToPlay never runs on the audio thread's callback.
+    reportLatencyIfChanged(LatencyReport::fromAnyThread);
     applyPendingChanges();
 }
 
@@ -532,7 +534,7 @@ void PluginProcessor::applyPendingChanges()
         }
 
         parameterLock.exit();
-        reportLatencyIfChanged();
+        reportLatencyIfChanged(LatencyReport::fromMessageThreadOnly);
     }
 }
 
@@ -765,6 +767,7 @@ void PluginProcessor::timerCallback(int timerID)
         break;
     case meterRampTimerId:
         advanceMeterRamps();
+        reportLatencyIfChanged(LatencyReport::fromMessageThreadOnly);
         break;
     case heldMeterReleaseTimerIdChannel0:
         releaseHeldMeter(0);
@@ -962,8 +965,16 @@ void PluginProcessor::updateLatency()
 // Called with no callback lock held: a host may answer by stopping and re-preparing the processor.
 // One thread reports at a time; a thread that finds another one reporting leaves the newest value
 // to it, since the reporter looks again before it returns.
-void PluginProcessor::reportLatencyIfChanged()
+//
+// A change applied on any other thread than the message thread may be on the audio thread (VST3
+// delivers automation there), where the report must not happen: JUCE's VST3 wrapper answers it by
+// posting a message, which allocates and locks. Such a change stays pending for the meter timer,
+// which runs on the message thread; the dry delay has followed it already.
+void PluginProcessor::reportLatencyIfChanged(LatencyReport where)
 {
+    if (where == LatencyReport::fromMessageThreadOnly && !juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
     while (latencyReportPending.load())
     {
         if (!latencyReportLock.tryEnter())

@@ -198,7 +198,12 @@ private:
     void applyPendingFilterSettings() noexcept;
     bool bandsShouldBeOversampled() const;
     void updateLatency();
-    void reportLatencyIfChanged();
+    enum class LatencyReport
+    {
+        fromAnyThread,
+        fromMessageThreadOnly
+    };
+    void reportLatencyIfChanged(LatencyReport where);
 
     // Parameter changes: the value is stored by the caller's thread; the DSP settings are applied
     // by whichever thread holds parameterLock, in layout order (applyParameter).

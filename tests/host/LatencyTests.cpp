@@ -46,10 +46,20 @@ protected:
         BuiltPlugin::findParameter(*instance, expectedParameter(id))->setValue(value);
     }
 
-    // The latency as the host knows it once the wrapper's notifications have arrived.
+    // The latency as the host knows it once the wrapper's notifications have arrived. The host
+    // goes on playing silence meanwhile: a change applied on the audio thread is reported from the
+    // plug-in's message thread, and an LV2 host reads it from a port written when a block runs.
     int reportedLatency(int measured)
     {
-        HostedAudio::dispatchMessagesUntil([&] { return instance->getLatencySamples() == measured; }, 2000);
+        juce::AudioBuffer<float> silence(2, blockSize);
+        HostedAudio::dispatchMessagesUntil(
+            [&]
+            {
+                silence.clear();
+                HostedAudio::process(*instance, silence, blockSize);
+                return instance->getLatencySamples() == measured;
+            },
+            2000);
         return instance->getLatencySamples();
     }
 
@@ -141,7 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Rates, HostedLatencyTest,
                                            LatencyCase{Format::lv2, 96000.0, false, 0}),
                          nameOfCase);
 
-// A host told of a new latency when the oversampling switch changes while playing.
+// A host told of a new latency when the oversampling switch changes while playing. The host keeps
+// playing while it waits: the plug-in reports from its message thread, and an LV2 host reads the
+// latency from a port that the plug-in writes only when a block runs.
 TEST(HostedLatency, FollowsTheOversamplingSwitchWhilePlaying)
 {
     for (const auto format : {Format::vst3, Format::lv2})
@@ -161,7 +173,13 @@ TEST(HostedLatency, FollowsTheOversamplingSwitchWhilePlaying)
             audio.clear();
             HostedAudio::process(*instance, audio, 256);
             EXPECT_TRUE(HostedAudio::dispatchMessagesUntil(
-                [&] { return instance->getLatencySamples() == latency; }, 2000))
+                [&]
+                {
+                    audio.clear();
+                    HostedAudio::process(*instance, audio, 256);
+                    return instance->getLatencySamples() == latency;
+                },
+                2000))
                 << "switch " << switchOn << ": reported " << instance->getLatencySamples();
         }
     }

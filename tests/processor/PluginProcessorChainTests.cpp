@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 
 using namespace processor_test;
 
@@ -92,6 +93,63 @@ INSTANTIATE_TEST_SUITE_P(RatesAndSwitch, ProcessorLatency,
                                            LatencyCase{48000.0, false, 49}, LatencyCase{88200.0, true, 49},
                                            LatencyCase{88200.0, false, 0}, LatencyCase{96000.0, false, 0},
                                            LatencyCase{192000.0, true, 49}));
+
+// A switch applied on another thread than the message thread (the audio thread, for VST3
+// automation) moves the dry path at once, but the host hears of the new latency only from the
+// message thread's meter timer: once per change, and not at all for a change undone in between.
+TEST(ProcessorLatency, ChangeOffTheMessageThreadIsReportedByTheMessageThreadOnce)
+{
+    auto processor = makeProcessor(96000.0, blockSize);
+    LatencyListener listener;
+    processor->addListener(&listener);
+    setParameter(*processor, kBypassId, 1.0f);
+    ASSERT_EQ(processor->getLatencySamples(), 49);
+
+    const auto switchOffTheMessageThread = [&](std::initializer_list<float> values)
+    {
+        std::thread(
+            [&]
+            {
+                for (const float value : values)
+                    setParameter(*processor, kOversamplingId, value);
+            })
+            .join();
+    };
+    const auto bypassedImpulseDelay = [&]
+    {
+        juce::AudioBuffer<float> buffer(2, 128);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        buffer.setSample(0, 3, 1.0f);
+        processor->processBlock(buffer, midi);
+        const auto* left = buffer.getReadPointer(0);
+        return static_cast<int>(std::find(left, left + buffer.getNumSamples(), 1.0f) - left) - 3;
+    };
+
+    struct Step
+    {
+        std::initializer_list<float> values;
+        int latency;
+        int notifications;
+    };
+    for (const auto& step : {Step{{0.0f}, 0, 1}, Step{{1.0f}, 49, 1}, Step{{0.0f, 1.0f}, 49, 0}})
+    {
+        const int before = processor->getLatencySamples();
+        listener.latencyChanges = 0;
+        switchOffTheMessageThread(step.values);
+
+        EXPECT_EQ(bypassedImpulseDelay(), step.latency);
+        EXPECT_EQ(processor->getLatencySamples(), before);
+        EXPECT_EQ(listener.latencyChanges, 0);
+
+        for (int tick = 0; tick < 2; ++tick)
+            processor->timerCallback(PluginProcessor::meterRampTimerId);
+        EXPECT_EQ(processor->getLatencySamples(), step.latency);
+        EXPECT_EQ(listener.latencyChanges, step.notifications);
+    }
+
+    processor->removeListener(&listener);
+}
 
 //==============================================================================
 struct BypassCase

@@ -169,11 +169,9 @@ TEST_P(HostedAllocationTest, NoneInOwnCodeWhileEveryOtherParameterIsAutomated)
 INSTANTIATE_TEST_SUITE_P(Layouts, HostedAllocationTest, allCases, nameOfCase);
 
 // Switching oversampling on and off while playing: at 88.2 kHz and above it re-prepares the bands
-// and changes the latency the plug-in reports.
-//
-// Disabled for VST3 at those rates while it fails: the plug-in reports the new latency from the
-// audio thread, and JUCE's VST3 wrapper answers by posting a message to its message thread, which
-// allocates (and locks the message queue) on the audio thread.
+// and changes the latency the plug-in reports. VST3 delivers that automation on the audio thread,
+// and JUCE's VST3 wrapper answers a latency report by posting a message, so the plug-in must leave
+// the report to its message thread.
 using OversamplingSwitchAllocationTest = HostedAllocationTest;
 
 TEST_P(OversamplingSwitchAllocationTest, NoneInOwnCodeWhileTheSwitchIsAutomated)
@@ -194,16 +192,18 @@ INSTANTIATE_TEST_SUITE_P(Layouts, OversamplingSwitchAllocationTest,
                                            AllocationCase{Format::lv2, 2, 48000.0, 512},
                                            AllocationCase{Format::lv2, 2, 96000.0, 7}),
                          nameOfCase);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Vst3AtHighRates, OversamplingSwitchAllocationTest,
+INSTANTIATE_TEST_SUITE_P(Vst3AtHighRates, OversamplingSwitchAllocationTest,
                          ::testing::Values(AllocationCase{Format::vst3, 1, 96000.0, 64},
                                            AllocationCase{Format::vst3, 2, 88200.0, 4096}),
                          nameOfCase);
 
 // The whole plug-in binary, JUCE's format wrapper included.
 //
-// Disabled for VST3 while it fails: JUCE 7.0.5's VST3 wrapper copies each bus's channel mapping,
-// a std::vector, by value when it sets up the input channels (juce_VST3Common.h,
-// ClientBufferMapperData::setUpInputChannels), which allocates and frees once per block.
+// Disabled for VST3: the allocation is inside the framework, not in our code, so nothing in the
+// plug-in can remove it. JUCE 7.0.5's VST3 wrapper copies each bus's channel mapping, a
+// std::vector, by value when it sets up the input channels (juce_VST3Common.h,
+// ClientBufferMapperData::setUpInputChannels), which allocates and frees once per block. Enable
+// once the JUCE in use no longer makes that copy.
 using PluginBinaryAllocationTest = HostedAllocationTest;
 
 TEST_P(PluginBinaryAllocationTest, NoneAnywhereInThePluginAfterTheFirstBlock)

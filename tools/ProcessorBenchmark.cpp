@@ -8,12 +8,11 @@
 
 #include "processor/GlobalKeys.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace
@@ -69,33 +68,6 @@ void processBlocks(benchmark::State& state)
         benchmark::Counter(static_cast<double>(blockSize) / rate * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
 }
-
-// The processor writes its preset folder under the documents folder on construction; a benchmark
-// run keeps that in a temporary HOME rather than in the user's own documents.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                           .getChildFile("zelk-benchmark-home-XXXXXX")
-                           .getFullPathName()
-                           .toStdString();
-        if (mkdtemp(pattern.data()) == nullptr)
-        {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        folder = juce::File(pattern);
-        setenv("HOME", pattern.c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-    }
-
-    ~TemporaryHome() { folder.deleteRecursively(); }
-
-private:
-    juce::File folder;
-};
 } // namespace
 
 BENCHMARK(processBlocks)
@@ -105,7 +77,7 @@ BENCHMARK(processBlocks)
 
 int main(int argc, char** argv)
 {
-    const TemporaryHome home;
+    const TemporaryHome home("zelk-benchmark-home");
     const juce::ScopedJuceInitialiser_GUI juce;
 
     benchmark::Initialize(&argc, argv);

@@ -7,7 +7,10 @@ namespace
 // On x86-64 Linux the convolution also comes as an AVX build, picked at load time where the processor
 // has it: four samples per instruction instead of two. AVX brings no fused multiply-add, so both builds
 // round every product and sum as the plain C++ says.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+// The clone's resolver runs while the program is being loaded, before a sanitizer's runtime is up, so
+// sanitizer builds (which only test) keep the one default version.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__) &&   \
+    !defined(__SANITIZE_ADDRESS__)
 #define ZELK_WITH_AVX_CLONE __attribute__((target_clones("avx", "default")))
 #else
 #define ZELK_WITH_AVX_CLONE

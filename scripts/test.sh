@@ -1,23 +1,63 @@
 #!/usr/bin/env bash
-# Sets up, builds everything (without link-time optimisation, for fast links) and runs every test.
+# Sets up, builds everything and runs every test, three times over:
+#   1. the Release build (without link-time optimisation, for fast links): unit and host tests;
+#   2. AddressSanitizer + UndefinedBehaviorSanitizer: unit tests, then a long fuzz run;
+#   3. ThreadSanitizer: the unit tests, which include every concurrency test.
+# Set ZELK_SKIP_SANITIZERS=1 to run only the first pass (a quick local check).
 set -euo pipefail
 
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="$source_dir/build"
+jobs="$(nproc)"
 
 "$source_dir/scripts/setup.sh"
 
-cmake -S "$source_dir" -B "$build_dir" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DZELK_ENABLE_LTO=OFF \
-    -DZELK_BUILD_TESTS=ON
-cmake --build "$build_dir"
-
-cd "$build_dir"
-ctest_command=(ctest --output-on-failure -j "$(nproc)")
-
 # Tests that open real windows need an X server; give them a virtual one when there is none.
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest_command[@]}"
+run_ctest() {
+    local build_dir="$1"
+    shift
+    local command=(ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "$@")
+    if [ -z "${DISPLAY:-}" ]; then
+        xvfb-run -a -s "-screen 0 1280x1024x24" "${command[@]}"
+    else
+        "${command[@]}"
+    fi
+}
+
+# configure_and_build <build dir> <target> <cmake options...>
+configure_and_build() {
+    local build_dir="$1"
+    local target="$2"
+    shift 2
+    cmake -S "$source_dir" -B "$build_dir" -G Ninja -DZELK_ENABLE_LTO=OFF -DZELK_BUILD_TESTS=ON "$@"
+    cmake --build "$build_dir" -j "$jobs" --target "$target"
+}
+
+echo "== Release build: unit and host tests"
+configure_and_build "$source_dir/build" all -DCMAKE_BUILD_TYPE=Release -DZELK_SANITIZER= \
+    -DZELK_BUILD_HOST_TESTS=ON
+run_ctest "$source_dir/build" --no-tests=error
+
+if [ "${ZELK_SKIP_SANITIZERS:-0}" = "1" ]; then
+    exit 0
 fi
-exec "${ctest_command[@]}"
+
+suppressions="$source_dir/tests/sanitizers"
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
+
+# The sanitizer passes build the unit tests only: the host tests load the built plug-in into JUCE's
+# own hosting code and run JUCE's LV2 helper tool at build time, neither of which is instrumented.
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests"
+configure_and_build "$source_dir/build-asan" ZelkTests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZELK_SANITIZER=address -DZELK_BUILD_BENCHMARK=OFF -DZELK_BUILD_HOST_TESTS=OFF
+run_ctest "$source_dir/build-asan" --no-tests=error
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: long fuzz run"
+ZELK_FUZZ_CASES="${ZELK_FUZZ_CASES_LONG:-20000}" run_ctest "$source_dir/build-asan" --no-tests=ignore -R "Fuzz"
+
+echo "== ThreadSanitizer: unit tests"
+configure_and_build "$source_dir/build-tsan" ZelkTests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZELK_SANITIZER=thread -DZELK_BUILD_BENCHMARK=OFF -DZELK_BUILD_HOST_TESTS=OFF
+run_ctest "$source_dir/build-tsan" --no-tests=error

@@ -16,9 +16,11 @@ float valueOf(PluginProcessor& processor, const juce::String& id)
     return processor.valueTreeState.getRawParameterValue(id)->load();
 }
 
+// A state block cut short: its length field promises 48 bytes of XML.
 juce::MemoryBlock garbage()
 {
-    return juce::MemoryBlock("VC2!\x30\x00\x00\x00<Zelk><PAR", 21);
+    static constexpr char truncated[] = "VC2!\x30\x00\x00\x00<Zelk><PAR";
+    return juce::MemoryBlock(truncated, sizeof(truncated) - 1);
 }
 
 // The start-up pass creates the Default from the processor's own state; these tests give the

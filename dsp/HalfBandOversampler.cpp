@@ -9,7 +9,7 @@ namespace
 // round every product and sum as the plain C++ says.
 // The clone's resolver runs while the program is being loaded, before a sanitizer's runtime is up, so
 // sanitizer builds (which only test) keep the one default version.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__) &&   \
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__) &&       \
     !defined(__SANITIZE_ADDRESS__)
 #define ZELK_WITH_AVX_CLONE __attribute__((target_clones("avx", "default")))
 #else

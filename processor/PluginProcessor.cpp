@@ -418,10 +418,24 @@ bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 }
 
 //==============================================================================
+void PluginProcessor::startTimer(int timerID, int intervalInMilliseconds)
+{
+    if (timerID == modifiedMarkerTimerId)
+        modifiedMarkerTimerRunning.store(true);
+    juce::MultiTimer::startTimer(timerID, intervalInMilliseconds);
+}
+
+void PluginProcessor::stopTimer(int timerID)
+{
+    juce::MultiTimer::stopTimer(timerID);
+    if (timerID == modifiedMarkerTimerId)
+        modifiedMarkerTimerRunning.store(false);
+}
+
 void PluginProcessor::parameterChanged(const juce::String& parameterID, float newValue)
 {
     // The panel's timer turns any change, InfoDump included, into the modified marker.
-    if (isTimerRunning(modifiedMarkerTimerId))
+    if (modifiedMarkerTimerRunning.load())
         pendingModified.store(true);
 
     const int index = parameterIds.indexOf(parameterID);

@@ -77,6 +77,12 @@ public:
 
     void timerCallback(int timerID) override;
 
+    // The processor's timers start and stop through these (they hide the MultiTimer ones), so that
+    // whether the modified-marker timer runs can be read by a parameter change on any thread, the
+    // audio thread included, without taking the timer list's lock.
+    void startTimer(int timerID, int intervalInMilliseconds);
+    void stopTimer(int timerID);
+
     // Message thread: the constructor, and the editor before it shows the About overlay.
     void updateInfoStrings();
 
@@ -127,6 +133,7 @@ public:
 
     // Written by parameterChanged on any thread, read and cleared on the message thread.
     std::atomic<bool> pendingModified{false};
+    std::atomic<bool> modifiedMarkerTimerRunning{false};
 
     // A/B compare: the two state blocks and which one is live (1 on, 0 off). Kept here so a
     // comparison survives closing and reopening the editor.

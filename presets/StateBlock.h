@@ -12,7 +12,9 @@ class StateBlock
 {
 public:
     // Null when the bytes are not a readable block (too short, wrong magic,
-    // length field 0 or negative, text that does not parse).
+    // length field 0 or negative, text that does not parse), and for text that no state of
+    // ours holds and that would hang or overflow the XML reader: a document type declaration
+    // (entities), elements nested very deep, or a text of more than 64 KiB.
     static std::unique_ptr<juce::XmlElement> parse(const void* data, size_t numBytes);
     static std::unique_ptr<juce::XmlElement> parse(const juce::MemoryBlock& block);
 

@@ -195,7 +195,7 @@ private:
     // message thread (EXTRA settings); the audio thread never takes it.
     mutable juce::CriticalSection stateTreeLock;
 
-    void repairParameterValues(juce::XmlElement& root) const;
+    void repairParameterValues(juce::ValueTree& tree) const;
 
     void buildDspChain();
     void processDoubleBlock(juce::AudioBuffer<double>& buffer);

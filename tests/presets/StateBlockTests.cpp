@@ -108,6 +108,20 @@ juce::MemoryBlock truncated(juce::MemoryBlock block, size_t size)
 }
 
 const auto validLength = static_cast<juce::uint32>(validText.getNumBytesAsUTF8());
+
+const juce::String header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+
+juce::String nested(int depth)
+{
+    return header + "<Zelk>" + juce::String::repeatedString("<a>", depth) +
+           juce::String::repeatedString("</a>", depth) + "</Zelk>";
+}
+
+juce::String withValueOfLength(int length)
+{
+    return header + "<Zelk><EXTRA id=\"kx_zelk_presetname\" value=\"" +
+           juce::String::repeatedString("x", length) + "\"/></Zelk>";
+}
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,5 +140,47 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"truncatedText",
                   truncated(blockWithText(validText), 8 + static_cast<size_t>(validText.length() / 2)),
                   false},
-        ParseCase{"empty", juce::MemoryBlock(), false}),
+        ParseCase{"empty", juce::MemoryBlock(), false},
+        // Markup that no state of ours holds and that hangs or overflows the XML reader.
+        ParseCase{"selfNamingEntity",
+                  blockWithText(header + "<!DOCTYPE Zelk [<!ENTITY a \"&a;\">]><Zelk><PARAM id=\"a\" "
+                                         "value=\"&a;\"/></Zelk>"),
+                  false},
+        ParseCase{"processingInstructionAfterText", blockWithText(header + "<Zelk>x<?pi?>y</Zelk>"), false},
+        ParseCase{"processingInstructionHiddenByAStrayQuote",
+                  blockWithText(header + "<Zelk><A\"<?pi?>0</Zelk>"), false},
+        ParseCase{"commentsAreRead", blockWithText(header + "<Zelk><!-- a note --><PARAM id=\"a\"/></Zelk>"),
+                  true},
+        ParseCase{"nestedFiveHundredDeep", blockWithText(nested(500)), true},
+        ParseCase{"nestedAHundredThousandDeep", blockWithText(nested(100000)), false},
+        ParseCase{"longValue", blockWithText(withValueOfLength(60000)), true},
+        ParseCase{"textOverSixtyFourKiB", blockWithText(withValueOfLength(70000)), false}),
     [](const ::testing::TestParamInfo<ParseCase>& param) { return std::string(param.param.name); });
+
+// Bytes that are no UTF-8 are read as U+FFFD: the framework's own decoding reads a stray
+// continuation byte as a digit in one place and not in another.
+TEST(StateBlock, DamagedUtf8ReadsAsReplacementCharacters)
+{
+    const char text[] =
+        "<Zelk><PARAM id=\"a\" value=\"-\xb8.0\"/><PARAM id=\"b\" value=\"\xc0\xb1\"/></Zelk>";
+    auto block = blockOf("VC2!", sizeof(text) - 1, {}, false);
+    block.append(text, sizeof(text) - 1);
+    block.append("", 1);
+
+    const auto xml = StateBlock::parse(block);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getChildElement(0)->getStringAttribute("value"),
+              juce::String::fromUTF8("-\xef\xbf\xbd.0"));
+    EXPECT_EQ(xml->getChildElement(1)->getStringAttribute("value"),
+              juce::String::fromUTF8("\xef\xbf\xbd\xef\xbf\xbd"));
+}
+
+// A cut-off block whose last byte starts a multi-byte character: nothing past the data is read
+// (the address sanitizer build checks this).
+TEST(StateBlock, CutOffCharacterAtTheEndOfTheData)
+{
+    const char text[] = "<Zelk><PARAM id=\"a\" value=\"\xe6";
+    auto block = blockOf("VC2!", 0x7fffffff, {}, false);
+    block.append(text, sizeof(text) - 1);
+    EXPECT_EQ(StateBlock::parse(block), nullptr);
+}

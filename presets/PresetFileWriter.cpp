@@ -7,6 +7,19 @@ namespace
 const juce::String tempMarker = "_temp";
 constexpr juce::int64 leftOverAgeMs = 60 * 1000;
 
+// Most file systems take 255 bytes for a name. A preset's own name may use them all, so the
+// temporary file's copy of it is cut short where the whole name would not fit.
+constexpr size_t maximumFileNameBytes = 255;
+constexpr size_t maximumHexDigits = 16;
+
+juce::String shortenedToBytes(const juce::String& text, size_t maximumBytes)
+{
+    auto shortened = text;
+    while (shortened.getNumBytesAsUTF8() > maximumBytes)
+        shortened = shortened.dropLastCharacters(1);
+    return shortened;
+}
+
 juce::String randomHexDigits()
 {
     // juce::Random is not safe to share between the threads that construct instances.
@@ -98,10 +111,16 @@ juce::File PresetFileWriter::createTempSibling(const juce::File& target)
     if (!folder.isDirectory())
         return {};
 
+    const auto otherBytes =
+        1 + tempMarker.getNumBytesAsUTF8() + maximumHexDigits + target.getFileExtension().getNumBytesAsUTF8();
+    const auto stem =
+        shortenedToBytes(target.getFileNameWithoutExtension(),
+                         otherBytes < maximumFileNameBytes ? maximumFileNameBytes - otherBytes : 0);
+
     for (int attempt = 0; attempt < 8; ++attempt)
     {
-        const auto temp = folder.getChildFile("." + target.getFileNameWithoutExtension() + tempMarker +
-                                              randomHexDigits() + target.getFileExtension());
+        const auto temp =
+            folder.getChildFile("." + stem + tempMarker + randomHexDigits() + target.getFileExtension());
         if (!temp.exists())
             return temp;
     }

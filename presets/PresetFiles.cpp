@@ -5,7 +5,9 @@
 #include "presets/StateBlock.h"
 #include "processor/GlobalKeys.h"
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 namespace PresetFiles
 {
@@ -23,6 +25,43 @@ std::recursive_mutex& storeMutex()
 {
     static std::recursive_mutex mutex;
     return mutex;
+}
+
+// A preset holds a state block of a few kilobytes. A file many times that size is no preset,
+// and reading it whole could stall the calling thread or exhaust the memory.
+constexpr juce::int64 maximumPresetFileBytes = 1024 * 1024;
+
+std::filesystem::path pathOf(const juce::File& file)
+{
+    return std::filesystem::u8path(file.getFullPathName().toStdString());
+}
+
+// A regular file, or a link to one. Anything else named like a preset (a pipe, a device, a
+// socket) is no preset, and reading a pipe or a device could block or never end.
+bool isRegularFile(const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::status(pathOf(file), error));
+}
+
+// A regular file that is no link. A link is the user's own arrangement: replacing it would put a
+// copy in its place and cut it off from the file it points at, so the passes read through links
+// but rewrite and clean up only plain files.
+bool isPlainFile(const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(pathOf(file), error));
+}
+
+bool somethingIsAt(const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(pathOf(file), error));
+}
+
+bool readPresetFile(const juce::File& file, juce::MemoryBlock& content)
+{
+    return isRegularFile(file) && file.getSize() <= maximumPresetFileBytes && file.loadFileAsData(content);
 }
 
 bool isValidFolder(const juce::File& folder)
@@ -72,7 +111,7 @@ enum class RewriteOutcome
 RewriteOutcome rewriteOnce(const juce::File& file, const Edit& edit, PresetFileWriter::Result& writeResult)
 {
     juce::MemoryBlock current;
-    if (!file.existsAsFile() || !file.loadFileAsData(current))
+    if (!isPlainFile(file) || !readPresetFile(file, current))
         return RewriteOutcome::skipped;
 
     auto xml = StateBlock::parse(current);
@@ -159,7 +198,7 @@ juce::Array<juce::File> listPresetFiles(const juce::File& presetsFolder, juce::A
 
     const auto now = juce::Time::getCurrentTime();
     for (const auto& file : presetsFolder.findChildFiles(juce::File::findFiles, false, "*"))
-        if (PresetFileWriter::isLeftOverTempFile(file, kPresetExtension, now))
+        if (isPlainFile(file) && PresetFileWriter::isLeftOverTempFile(file, kPresetExtension, now))
             file.deleteFile();
 
     // The extension is matched ignoring case on every platform, so a folder copied
@@ -168,7 +207,7 @@ juce::Array<juce::File> listPresetFiles(const juce::File& presetsFolder, juce::A
     {
         const auto name = file.getFileName();
         if (name.endsWithIgnoreCase(kPresetExtension) &&
-            !PresetFileWriter::isTempFileName(name, kPresetExtension))
+            !PresetFileWriter::isTempFileName(name, kPresetExtension) && isRegularFile(file))
             list.add(file);
     }
     return list;
@@ -198,8 +237,9 @@ juce::Array<juce::File> ensureDefaultPreset(const StateSource& currentState, con
         }
     }
 
+    // Whatever already goes by that name (a folder, a pipe, a dangling link) is not replaced.
     const auto defaultFile = presetsFolder.getChildFile(defaultFileName);
-    if (presetsFolder.createDirectory().wasOk())
+    if (!somethingIsAt(defaultFile) && presetsFolder.createDirectory().wasOk())
         writePresetFile(defaultFile, currentState());
 
     // Listed even when the write failed: reading it then gives nothing, which every
@@ -286,7 +326,7 @@ juce::MemoryBlock loadFileData(const juce::Array<juce::File>& list, int index)
         return {};
 
     juce::MemoryBlock block;
-    if (!list.getReference(index).loadFileAsData(block))
+    if (!readPresetFile(list.getReference(index), block))
         return {};
     return block;
 }

@@ -2,6 +2,8 @@
 #include "processor/GlobalKeys.h"
 #include "processor/PluginProcessor.h"
 #include "support/DamagedStateBlocks.h"
+#include "support/ProcessorChecks.h"
+#include "support/ValidStates.h"
 
 #include <gtest/gtest.h>
 
@@ -46,83 +48,6 @@ bool isReadableBlock(const juce::MemoryBlock& block)
     return xml != nullptr && xml->getTagName().equalsIgnoreCase("Zelk");
 }
 
-void expectValidParameters(PluginProcessor& processor)
-{
-    for (auto* parameter : processor.getParameters())
-    {
-        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-        ASSERT_NE(ranged, nullptr);
-        const auto& id = ranged->getParameterID();
-        const auto& range = ranged->getNormalisableRange();
-        const auto value = processor.valueTreeState.getRawParameterValue(id)->load();
-
-        ASSERT_TRUE(std::isfinite(value)) << id;
-        EXPECT_GE(value, range.start) << id;
-        EXPECT_LE(value, range.end) << id;
-
-        const auto steps = (static_cast<double>(value) - range.start) / range.interval;
-        EXPECT_NEAR(steps, std::round(steps), 1e-3) << id << " = " << value << " is off its interval";
-
-        const auto normalised = parameter->getValue();
-        EXPECT_TRUE(std::isfinite(normalised) && normalised >= 0.0f && normalised <= 1.0f) << id;
-    }
-}
-
-// The processor's own copies of the values, which the audio thread reads.
-void expectValidValueMembers(PluginProcessor& processor)
-{
-    const std::vector<std::pair<const juce::String*, std::atomic<float>*>> members{
-        {&kBypassId, &processor.bypassValue},
-        {&kPolarityId, &processor.polarityValue},
-        {&kOversamplingId, &processor.osSwitchValue},
-        {&kHpfId, &processor.hpfValue},
-        {&kLpfId, &processor.lpfValue},
-        {&kEqMultId, &processor.eqMultValue},
-        {&kLowShapeId, &processor.lowShapeValue},
-        {&kHighShapeId, &processor.highShapeValue},
-        {&kLowFreqId, &processor.lowFreqValue},
-        {&kLowMidFreqId, &processor.lowMidFreqValue},
-        {&kMidHighFreqId, &processor.midHighFreqValue},
-        {&kHighFreqId, &processor.highFreqValue},
-        {&kLowGainId, &processor.lowGainValue},
-        {&kLowMidGainId, &processor.lowMidGainValue},
-        {&kMidHighGainId, &processor.midHighGainValue},
-        {&kHighGainId, &processor.highGainValue},
-        {&kOutputId, &processor.outputValue},
-        {&kBiasId, &processor.biasValue},
-        {&kBoostEngineId, &processor.boostEngineValue}};
-
-    for (const auto& [id, member] : members)
-    {
-        const auto range = processor.valueTreeState.getParameterRange(*id);
-        const auto value = member->load();
-        EXPECT_TRUE(std::isfinite(value) && value >= range.start && value <= range.end)
-            << *id << " = " << value;
-    }
-}
-
-// States as the plug-in itself saves them: random parameter values and settings of every type.
-std::vector<juce::MemoryBlock> makeValidBlocks(fuzz::Random& random, int count)
-{
-    std::vector<juce::MemoryBlock> blocks;
-    for (int i = 0; i < count; ++i)
-    {
-        PluginProcessor source;
-        for (auto* parameter : source.getParameters())
-            parameter->setValueNotifyingHost(static_cast<float>(random.below(1001)) / 1000.0f);
-
-        source.setStateProperty(kVersionText, kVersionKey, kExtraTag);
-        source.setStateProperty(random.between(0, 20), kPresetIndexKey, kExtraTag);
-        source.setStateProperty(random.oneIn(2) ? kOldTheme : kNewTheme, kThemeKey, kExtraTag);
-        source.setStateProperty(random.oneIn(2), kIoMeterModeKey, kExtraTag);
-        source.setStateProperty(265.5 * random.between(1, 4), kWidthKey, kExtraTag);
-        source.setStateProperty(juce::String::fromUTF8("B\xc3\xa4ss <&> \"Boost\""), kPresetNameKey,
-                                kExtraTag);
-        blocks.push_back(stateOf(source));
-    }
-    return blocks;
-}
-
 class StateBlockFuzz : public ::testing::Test
 {
 protected:
@@ -133,7 +58,7 @@ protected:
 TEST_F(StateBlockFuzz, DamagedBlocksLeaveValidParametersAndTheNextStateRestoresExactly)
 {
     fuzz::Random poolRandom(fuzz::baseSeed());
-    const auto validBlocks = makeValidBlocks(poolRandom, 6);
+    const auto validBlocks = fuzz::makeValidStates(poolRandom, 6);
     for (const auto& block : validBlocks)
         ASSERT_TRUE(isReadableBlock(block));
 
@@ -147,8 +72,7 @@ TEST_F(StateBlockFuzz, DamagedBlocksLeaveValidParametersAndTheNextStateRestoresE
                           SCOPED_TRACE("damage: " + damaged.kind);
 
                           setState(processor, damaged.bytes);
-                          expectValidParameters(processor);
-                          expectValidValueMembers(processor);
+                          checks::expectValidParameters(processor);
 
                           // Whatever was taken in is saved as a readable block that restores
                           // byte for byte.
@@ -160,7 +84,7 @@ TEST_F(StateBlockFuzz, DamagedBlocksLeaveValidParametersAndTheNextStateRestoresE
                           const auto& next = random.pick(validBlocks);
                           setState(processor, next);
                           EXPECT_EQ(textOf(stateOf(processor)), textOf(next));
-                          expectValidParameters(processor);
+                          checks::expectValidParameters(processor);
                       });
 }
 
@@ -170,9 +94,9 @@ TEST_F(StateBlockFuzz, SavedStatesOfRandomSettingsRestoreExactly)
     fuzz::forEachCase(200,
                       [&](fuzz::Random& random, int)
                       {
-                          const auto blocks = makeValidBlocks(random, 1);
+                          const auto blocks = fuzz::makeValidStates(random, 1);
                           setState(processor, blocks.front());
                           EXPECT_EQ(textOf(stateOf(processor)), textOf(blocks.front()));
-                          expectValidParameters(processor);
+                          checks::expectValidParameters(processor);
                       });
 }

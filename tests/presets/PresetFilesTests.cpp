@@ -506,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(Names, TypedPresetName,
                                            TypedNameCase{"trailing.", false}, TypedNameCase{"CON", false},
                                            TypedNameCase{"lpt1.backup", false}));
 
-TEST(PresetFiles, TwoStartUpsAtOnceLoseNoPresetAndLeaveNoTemporaryFile)
+TEST(PresetConcurrency, TwoStartUpsAtOnceLoseNoPresetAndLeaveNoTemporaryFile)
 {
     DocumentsInTempFolder documents;
     const auto folder = documents.presetsFolder();

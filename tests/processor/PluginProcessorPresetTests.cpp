@@ -135,7 +135,7 @@ TEST(PluginProcessorPresets, NoDocumentsFolderRunsOnDefaultsAndWritesNothing)
     EXPECT_TRUE(workingDir.get().findChildFiles(juce::File::findDirectories, false).isEmpty());
 }
 
-TEST(PluginProcessorPresets, TwoInstancesConstructedAtOnceLoseNoPreset)
+TEST(PresetConcurrency, TwoInstancesConstructedAtOnceLoseNoPreset)
 {
     DocumentsInTempFolder documents;
     const auto folder = documents.presetsFolder();

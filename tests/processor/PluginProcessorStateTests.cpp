@@ -275,7 +275,9 @@ TEST_F(StateTest, ModifiedMarkerFollowsPendingChanges)
     EXPECT_FALSE(processor.pendingModified.load());
 }
 
-TEST_F(StateTest, HostSavesWhileTheEditorWritesSettings)
+using StateConcurrency = StateTest;
+
+TEST_F(StateConcurrency, HostSavesWhileTheEditorWritesSettings)
 {
     PluginProcessor processor;
     std::atomic<bool> done{false};

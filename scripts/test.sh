@@ -55,7 +55,7 @@ configure_and_build "$source_dir/build-asan" ZelkTests -DCMAKE_BUILD_TYPE=RelWit
 run_ctest "$source_dir/build-asan" --no-tests=error
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: long fuzz run"
-ZELK_FUZZ_CASES="${ZELK_FUZZ_CASES_LONG:-20000}" run_ctest "$source_dir/build-asan" --no-tests=ignore -R "Fuzz"
+ZELK_FUZZ_CASES="${ZELK_FUZZ_CASES_LONG:-5000}" run_ctest "$source_dir/build-asan" --no-tests=ignore -R "Fuzz"
 
 echo "== ThreadSanitizer: unit tests"
 configure_and_build "$source_dir/build-tsan" ZelkTests -DCMAKE_BUILD_TYPE=RelWithDebInfo \

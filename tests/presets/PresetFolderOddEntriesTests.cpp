@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 // Things people leave in the shared presets folder under a preset's name. A new instance must
 // start, and the entry must stay exactly as it was: a pipe would block the start-up pass for
@@ -54,9 +55,11 @@ TEST_P(OddPresetEntry, StartUpPassesItByAndLeavesItAsItWas)
     const auto linkBefore = typeBefore == fs::file_type::symlink ? fs::read_symlink(entry) : fs::path();
     const auto outsideContent = [&]
     {
+        // Bytes, not a MemoryBlock: comparing two empty MemoryBlocks hands memcmp a null pointer.
         juce::MemoryBlock block;
         juce::File((outside / "Real.ZelkPreset").string()).loadFileAsData(block);
-        return block;
+        const auto* bytes = static_cast<const unsigned char*>(block.getData());
+        return std::vector<unsigned char>(bytes, bytes + block.getSize());
     };
     const auto outsideBefore = outsideContent();
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config ccache
+    build-essential cmake ninja-build pkg-config ccache   # GCC brings the sanitizer runtimes too
     juce-modules-source   # JUCE 7.0.5 module sources and the -dev libraries they build against
     libgtest-dev          # unit and host tests
     libbenchmark-dev      # benchmark program

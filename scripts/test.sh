@@ -23,6 +23,10 @@ run_ctest() {
     fi
 }
 
+phase() {
+    echo "== $* (${SECONDS} s into the run)"
+}
+
 # configure_and_build <build dir> <target> <cmake options...>
 configure_and_build() {
     local build_dir="$1"
@@ -32,7 +36,7 @@ configure_and_build() {
     cmake --build "$build_dir" -j "$jobs" --target "$target"
 }
 
-echo "== Release build: unit and host tests"
+phase "Release build: unit and host tests"
 configure_and_build "$source_dir/build" all -DCMAKE_BUILD_TYPE=Release -DZELK_SANITIZER= \
     -DZELK_BUILD_HOST_TESTS=ON
 run_ctest "$source_dir/build" --no-tests=error
@@ -49,15 +53,16 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppr
 
 # The sanitizer passes build the unit tests only: the host tests load the built plug-in into JUCE's
 # own hosting code and run JUCE's LV2 helper tool at build time, neither of which is instrumented.
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests"
+phase "AddressSanitizer + UndefinedBehaviorSanitizer: unit tests"
 configure_and_build "$source_dir/build-asan" ZelkTests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZELK_SANITIZER=address -DZELK_BUILD_BENCHMARK=OFF -DZELK_BUILD_HOST_TESTS=OFF
 run_ctest "$source_dir/build-asan" --no-tests=error
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer: long fuzz run"
-ZELK_FUZZ_CASES="${ZELK_FUZZ_CASES_LONG:-5000}" run_ctest "$source_dir/build-asan" --no-tests=ignore -R "Fuzz"
+phase "AddressSanitizer + UndefinedBehaviorSanitizer: long fuzz run"
+ZELK_FUZZ_CASES="${ZELK_FUZZ_CASES_LONG:-5000}" run_ctest "$source_dir/build-asan" --no-tests=error -R "Fuzz"
 
-echo "== ThreadSanitizer: unit tests"
+phase "ThreadSanitizer: unit tests"
 configure_and_build "$source_dir/build-tsan" ZelkTests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZELK_SANITIZER=thread -DZELK_BUILD_BENCHMARK=OFF -DZELK_BUILD_HOST_TESTS=OFF
 run_ctest "$source_dir/build-tsan" --no-tests=error
+phase "All passes done"

@@ -24,7 +24,10 @@ using StateSource = std::function<juce::MemoryBlock()>;
 juce::File getPresetsFolder();
 
 // Appends every preset file of the folder in the order the file system gives them,
-// after deleting left-over temporary files of interrupted writes.
+// after deleting left-over temporary files of interrupted writes. Only regular files
+// (or links to one) count: a pipe or a device named like a preset is no preset. The
+// passes read presets through links but never rewrite a link, and read no file over
+// 1 MiB.
 juce::Array<juce::File> listPresetFiles(const juce::File& presetsFolder, juce::Array<juce::File> list);
 
 // Creates the Default preset from the given state when the list holds none.

@@ -5,9 +5,11 @@
 #include "presets/StateBlock.h"
 #include "processor/GlobalKeys.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace PresetFiles
 {
@@ -302,20 +304,61 @@ int compareSortKeys(const juce::String& a, const juce::String& b)
     }
 }
 
+namespace
+{
+// A sort key as compareSortKeys reads it: characters that differ are compared in upper case and
+// equal characters match in upper case too, so comparing the upper-case sequences gives the same
+// answer. Made once per file, so a comparison is a plain walk over two arrays.
+std::vector<juce::juce_wchar> upperCaseSortKey(const juce::File& file)
+{
+    const auto key = sortKeyOfPath(file.getFullPathName());
+    std::vector<juce::juce_wchar> upper;
+    upper.reserve(static_cast<size_t>(key.length()));
+    for (auto p = key.getCharPointer(); !p.isEmpty(); ++p)
+        upper.push_back(toUpperIndependentOfLocale(*p));
+    return upper;
+}
+} // namespace
+
 juce::Array<juce::File> sortByBaseName(juce::Array<juce::File> list)
 {
     // A bubble sort that leaves position 0 alone; equal keys are exchanged, so the
-    // order of presets whose names differ only in case follows this exact walk.
+    // order of presets whose names differ only in case follows this exact walk. Each
+    // key is made once and replaced by its rank among all keys (equal keys, equal
+    // ranks), so the walk compares integers; a pass that exchanges nothing leaves
+    // nothing for the passes after it.
     const int n = list.size();
+    std::vector<std::vector<juce::juce_wchar>> keys;
+    keys.reserve(static_cast<size_t>(std::max(n, 0)));
+    for (const auto& file : list)
+        keys.push_back(upperCaseSortKey(file));
+
+    auto distinctKeys = keys;
+    std::sort(distinctKeys.begin(), distinctKeys.end());
+    distinctKeys.erase(std::unique(distinctKeys.begin(), distinctKeys.end()), distinctKeys.end());
+
+    std::vector<size_t> ranks;
+    ranks.reserve(keys.size());
+    for (const auto& key : keys)
+        ranks.push_back(static_cast<size_t>(std::lower_bound(distinctKeys.begin(), distinctKeys.end(), key) -
+                                            distinctKeys.begin()));
+
     for (int pass = 0; pass < n - 2; ++pass)
     {
+        bool exchanged = false;
         for (int j = 2; j < n; ++j)
         {
-            const auto before = sortKeyOfPath(list.getReference(j - 1).getFullPathName());
-            const auto after = sortKeyOfPath(list.getReference(j).getFullPathName());
-            if (compareSortKeys(before, after) >= 0)
+            auto& before = ranks[static_cast<size_t>(j - 1)];
+            auto& after = ranks[static_cast<size_t>(j)];
+            if (before >= after)
+            {
+                std::swap(before, after);
                 list.swap(j - 1, j);
+                exchanged = true;
+            }
         }
+        if (!exchanged)
+            break;
     }
     return list;
 }

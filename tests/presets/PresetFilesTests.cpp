@@ -251,6 +251,51 @@ TEST(PresetFiles, SortWalksTheExactBubbleOrder)
     EXPECT_TRUE(PresetFiles::sortByBaseName({}).isEmpty());
 }
 
+// A long list full of names that differ only in case, in digits or by a prefix, where the walk
+// decides the order of equal keys: it must come out exactly as the documented bubble walk leaves
+// it, each comparison made afresh from the two paths.
+TEST(PresetFiles, SortOfALongListFollowsTheBubbleWalkExactly)
+{
+    const auto upper = [](juce::juce_wchar c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; };
+    const auto keyOf = [](const juce::File& file)
+    {
+        const auto path = file.getFullPathName();
+        const int start = path.lastIndexOfChar('/') + 1;
+        const int dot = path.lastIndexOfChar('.');
+        return dot > start ? path.substring(start, dot) : path.substring(start);
+    };
+    const auto sortsStrictlyBefore = [&](const juce::String& a, const juce::String& b)
+    {
+        for (int i = 0;; ++i)
+        {
+            if (i == a.length() || i == b.length())
+                return i == a.length() && i < b.length();
+            if (upper(a[i]) != upper(b[i]))
+                return upper(a[i]) < upper(b[i]);
+        }
+    };
+
+    juce::Random random(0x5eed1404);
+    const char* stems[] = {"bass", "Bass", "BASS", "bass 2", "Bass 10", "_init", "10 drums", "pad", "Pad."};
+    juce::Array<juce::File> list;
+    for (int i = 0; i < 300; ++i)
+    {
+        juce::String name = stems[random.nextInt(juce::numElementsInArray(stems))];
+        if (random.nextBool())
+            name << " " << random.nextInt(12);
+        // Folders apart, so that files of equal keys can be told apart.
+        list.add(juce::File("/p" + juce::String(i % 5)).getChildFile(name + ".ZelkPreset"));
+    }
+
+    auto expected = list;
+    for (int pass = 0; pass < expected.size() - 2; ++pass)
+        for (int j = 2; j < expected.size(); ++j)
+            if (!sortsStrictlyBefore(keyOf(expected[j - 1]), keyOf(expected[j])))
+                expected.swap(j - 1, j);
+
+    EXPECT_EQ(PresetFiles::sortByBaseName(list), expected);
+}
+
 TEST(PresetFiles, MoveDefaultFirstSwapsTheFirstDefaultToTheFront)
 {
     const auto at = [](const char* name) { return juce::File("/p").getChildFile(name); };

@@ -153,6 +153,8 @@ private:
     std::uint64_t drawsSeen = 0;
     std::uint64_t resetsSeen = 0;
 
+    friend class ReferenceChain;
+
     JUCE_DECLARE_NON_COPYABLE(BandModel)
 };
 

@@ -31,4 +31,6 @@ private:
     std::unique_ptr<Ferrox> stageA2;
     std::unique_ptr<Ferrox> stageB2;
     std::atomic<float> gain{1.0f};
+
+    friend class ReferenceChain;
 };

@@ -27,4 +27,6 @@ private:
     std::unique_ptr<Ferrox> stageB;
     float trimDb = -0.1f;
     float dcCutoff = 20.0f;
+
+    friend class ReferenceChain;
 };

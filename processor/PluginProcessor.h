@@ -281,6 +281,7 @@ private:
     void restartHoldTimerIfRequested(int channel);
 
     friend class MeterTestAccess;
+    friend class ReferenceChain;
 
     // Per channel: bit heldMeterReleased is set by the channel's release timer and makes its held
     // levels fall; a rise stores holdRestartPending alone, which clears the release and asks the

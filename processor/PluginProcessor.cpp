@@ -520,10 +520,17 @@ void PluginProcessor::setBandActive(const juce::String& parameterID, int flag)
     }
 
     const juce::ScopedLock parameterScope(parameterLock);
+    muteBand(band);
+}
+
+// Flattens the band until its parameters or the band switch set it again.
+void PluginProcessor::muteBand(int band)
+{
     const std::array<BandModel<double>*, 4> bands{&lowBand, &lowMidBand, &midHighBand, &highBand};
     auto& model = *bands[static_cast<size_t>(band)];
     model.setDriftScale(0.0);
     model.setGainDecibels(0.0);
+    bandMuted[static_cast<size_t>(band)].store(true);
 }
 
 bool PluginProcessor::isBandActive(const juce::String& parameterID) const
@@ -736,6 +743,7 @@ void PluginProcessor::applyBandRecompute(int band)
     }};
     const auto& source = sources[static_cast<size_t>(band)];
     auto& model = *source.model;
+    bandMuted[static_cast<size_t>(band)].store(false);
 
     BandMapping::BandInput input;
     input.band = source.band;
@@ -959,10 +967,10 @@ void PluginProcessor::processChain(juce::AudioBuffer<double>& buffer)
 
     juce::dsp::AudioBlock<double> block(buffer);
     juce::dsp::ProcessContextReplacing<double> context(block);
-    if (hpfValue.load() > static_cast<float>(highPassOffChoice))
-        highPassFilter->process(context);
-    if (lpfValue.load() < static_cast<float>(lowPassOffChoice))
-        lowPassFilter->process(context);
+    runFilterIfOn(*highPassFilter, hpfValue.load() > static_cast<float>(highPassOffChoice), highPassRunning,
+                  context);
+    runFilterIfOn(*lowPassFilter, lpfValue.load() < static_cast<float>(lowPassOffChoice), lowPassRunning,
+                  context);
 
     if (currentSampleRate > filterSectionRateLimit)
         filterSection.process(buffer);
@@ -989,6 +997,18 @@ void PluginProcessor::processBandsOversampled(juce::AudioBuffer<double>& buffer)
     BandModel<double>::processInSeries(bands.data(), static_cast<int>(bands.size()), upsampled);
 
     bandOversampler->processSamplesDown(block);
+}
+
+// A filter left out of the chain keeps the state of the audio it last ran on, maybe long ago:
+// switched on again it starts from silence instead of replaying that.
+void PluginProcessor::runFilterIfOn(juce::dsp::StateVariableTPTFilter<double>& filter, bool on, bool& running,
+                                    const juce::dsp::ProcessContextReplacing<double>& context) noexcept
+{
+    if (on && !running)
+        filter.reset();
+    if (on)
+        filter.process(context);
+    running = on;
 }
 
 void PluginProcessor::applyPendingFilterSettings() noexcept
@@ -1202,11 +1222,20 @@ void PluginProcessor::prepareFilterSection(const juce::dsp::ProcessSpec& spec)
 // leaves the modified marker alone.
 void PluginProcessor::reapplyParameters()
 {
+    std::array<bool, 4> muted{};
+    for (size_t band = 0; band < muted.size(); ++band)
+        muted[band] = bandMuted[band].load();
+
     for (int index = 0; index < parameterIds.size(); ++index)
     {
         storeParameterValue(index, valueTreeState.getRawParameterValue(parameterIds[index])->load());
         applyParameter(index);
     }
+
+    // A band the editor holds muted stays muted through a re-prepare.
+    for (size_t band = 0; band < muted.size(); ++band)
+        if (muted[band])
+            muteBand(static_cast<int>(band));
 }
 
 void PluginProcessor::updateModifiedMarker()

@@ -203,6 +203,8 @@ private:
     void processBandsOversampled(juce::AudioBuffer<double>& buffer);
     void processHostBlock(juce::AudioBuffer<float>& buffer, bool bypassed);
     void applyPendingFilterSettings() noexcept;
+    static void runFilterIfOn(juce::dsp::StateVariableTPTFilter<double>& filter, bool on, bool& running,
+                              const juce::dsp::ProcessContextReplacing<double>& context) noexcept;
     bool bandsShouldBeOversampled() const;
     void updateLatency();
     enum class LatencyReport
@@ -221,6 +223,7 @@ private:
     void applyBandRecompute(int band);
     void applyFilterChoice(bool highPass, float choice);
     void applyOversamplingSwitch();
+    void muteBand(int band);
     void restartDriftTimer(BandModel<double>& model, int modelIndex, int intervalMs);
 
     void loadStartupPreset();
@@ -264,6 +267,11 @@ private:
     std::atomic<bool> latencyReportPending{false};
     juce::CriticalSection latencyReportLock;
     bool filterSectionStarted = false;
+    // Whether the HPF and LPF ran in the last block (audio thread).
+    bool highPassRunning = false;
+    bool lowPassRunning = false;
+    // Bands flattened by the band switch and not set again since (L, LM, MH, H).
+    std::array<std::atomic<bool>, 4> bandMuted{};
     // Interval each drift timer last started with (L, LM, MH, H, TXTR, TXHP; 0 = not yet).
     std::array<std::atomic<int>, 6> driftTimerIntervals{};
 

@@ -384,6 +384,63 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"lpf_off_is_out", false, 4.0f, 3.0f, 19000.0,
                                  1.0 / std::abs(svfResponse(15100.415, 0.71, 48000.0, 19000.0).lp)}));
 
+// A filter switched off after loud noise and on again after silence must start from silence,
+// not replay the noise it last ran on (a burst of about -20 dBFS before).
+struct FilterSwitchCase
+{
+    const char* name;
+    const juce::String* id;
+    float onChoice;
+    float offChoice;
+};
+
+void PrintTo(const FilterSwitchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FilterSwitchedOn : public ::testing::TestWithParam<FilterSwitchCase>
+{
+};
+
+TEST_P(FilterSwitchedOn, AfterLoudNoiseAndSilenceStartsSilent)
+{
+    const auto c = GetParam();
+    const double rate = 48000.0;
+    auto processor = makeProcessor(rate, blockSize);
+    setParameter(*processor, *c.id, c.onChoice);
+
+    std::vector<float> noise(static_cast<size_t>(rate / 2));
+    juce::Random random(0x5eed1402);
+    for (auto& sample : noise)
+        sample = random.nextFloat() * 2.0f - 1.0f;
+    process(*processor, noise, blockSize);
+
+    setParameter(*processor, *c.id, c.offChoice);
+    const std::vector<float> silence(static_cast<size_t>(rate / 2), 0.0f);
+    const auto beforeSwitch = process(*processor, silence, blockSize);
+
+    setParameter(*processor, *c.id, c.onChoice);
+    const auto afterSwitch = process(*processor, std::vector<float>(4096, 0.0f), blockSize);
+
+    // -60 dBFS: far below the burst, above the tiny offset the DC trackers may leave.
+    const auto peakOf = [](const std::vector<float>& samples)
+    {
+        float peak = 0.0f;
+        for (const auto sample : samples)
+            peak = std::max(peak, std::abs(sample));
+        return peak;
+    };
+    ASSERT_LT(peakOf(std::vector<float>(beforeSwitch.end() - 4096, beforeSwitch.end())), 1.0e-3f);
+    EXPECT_LT(peakOf(afterSwitch), 1.0e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(HpfAndLpf, FilterSwitchedOn,
+                         ::testing::Values(FilterSwitchCase{"hpf_120", &kHpfId, 4.0f, 0.0f},
+                                           FilterSwitchCase{"hpf_30", &kHpfId, 1.0f, 0.0f},
+                                           FilterSwitchCase{"lpf_800", &kLpfId, 0.0f, 4.0f},
+                                           FilterSwitchCase{"lpf_15k", &kLpfId, 3.0f, 4.0f}));
+
 //==============================================================================
 struct BandCase
 {

@@ -113,6 +113,44 @@ TEST(ParameterChanges, BandMuteFlattensTheBandAndBringsItBack)
     EXPECT_TRUE(processor->isBandActive(kBiasId));
 }
 
+// The editor holds a band muted while the host re-prepares (a new block size, a preset load):
+// the band must stay silent in the output, not come back with its boost.
+TEST(ParameterChanges, BandMuteLastsThroughPrepareToPlay)
+{
+    const ScopedRandomSequence noDrift({0});
+    const double rate = 48000.0;
+    auto processor = preparedProcessor();
+
+    const double probe = 30.0; // the L band at its first frequency step
+    const auto gainAtProbe = [&]
+    {
+        const int settle = static_cast<int>(rate / 2);
+        const int length = static_cast<int>(rate);
+        const auto input = sine(probe, rate, settle + length, 0.01);
+        const auto output = process(*processor, input, 256);
+        return decibels(std::abs(phasorAt(output, probe, rate, settle, settle + length) /
+                                 phasorAt(input, probe, rate, settle, settle + length)));
+    };
+
+    const double flat = gainAtProbe();
+    setParameter(*processor, kLowGainId, 5.0f); // +12 dB
+    const double boosted = gainAtProbe();
+    ASSERT_GT(boosted - flat, 9.0);
+
+    processor->setBandActive(kLowGainId, 0);
+    processor->setBandActive(kLowFreqId, 0);
+    EXPECT_NEAR(gainAtProbe(), flat, 0.1);
+
+    processor->prepareToPlay(rate, 256);
+    EXPECT_FALSE(processor->isBandActive(kLowGainId));
+    EXPECT_NEAR(gainAtProbe(), flat, 0.1);
+
+    // And the switch still brings the band back afterwards, with its boost.
+    processor->setBandActive(kLowGainId, 1);
+    processor->setBandActive(kLowFreqId, 1);
+    EXPECT_NEAR(gainAtProbe(), boosted, 0.1);
+}
+
 TEST(ParameterChanges, OnlyRealChangesWhileThePanelRunsMarkTheStateModified)
 {
     auto processor = preparedProcessor();

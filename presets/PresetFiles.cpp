@@ -177,6 +177,10 @@ bool isPlainFileName(const juce::String& name)
     if (reservedDeviceNames.contains(name.upToFirstOccurrenceOf(".", false, false).trimEnd(), true))
         return false;
 
+    // The listing deletes what looks like one of the store's own left-over temporary files.
+    if (PresetFileWriter::isTempFileName(name + kPresetExtension, kPresetExtension))
+        return false;
+
     // Most file systems allow 255 bytes for a name, the extension included.
     return name.getNumBytesAsUTF8() + kPresetExtension.getNumBytesAsUTF8() <= 255;
 }

@@ -549,7 +549,8 @@ INSTANTIATE_TEST_SUITE_P(Names, TypedPresetName,
                                            TypedNameCase{"a\\b", false}, TypedNameCase{"/etc/passwd", false},
                                            TypedNameCase{"C:x", false}, TypedNameCase{"tab\there", false},
                                            TypedNameCase{"trailing.", false}, TypedNameCase{"CON", false},
-                                           TypedNameCase{"lpt1.backup", false}));
+                                           TypedNameCase{"lpt1.backup", false},
+                                           TypedNameCase{".Warm_temp1f2e", false}));
 
 TEST(PresetConcurrency, TwoStartUpsAtOnceLoseNoPresetAndLeaveNoTemporaryFile)
 {

@@ -1,0 +1,701 @@
+#include "editor/PresetManagerGui.h"
+#include "presets/PresetFiles.h"
+#include "processor/GlobalKeys.h"
+#include "processor/PluginProcessor.h"
+#include "tests/editor/PresetPanelTestSupport.h"
+#include "tests/presets/PresetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <map>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace presettest;
+using namespace paneltest;
+using Access = PresetManagerGuiTestAccess;
+
+namespace
+{
+const std::pair<juce::String, juce::String> saveErrorMessage{"Error whilst saving",
+                                                             "Couldn't write to the specified file!"};
+
+// Four presets told apart by their output level; the list shows them in this order.
+struct StoredPreset
+{
+    const char* name;
+    float outputDb;
+};
+const StoredPreset storedPresets[] = {{"Default", 0.0f}, {"Bass", -3.0f}, {"Lead", 3.0f}, {"Pad", 6.0f}};
+
+juce::MemoryBlock presetBlock(const juce::String& name, int index, float outputDb)
+{
+    return makeState({{"kx_zelk_presetindex", juce::String(index) + ".0"},
+                      {"kx_zelk_presetname", name},
+                      {"kx_zelk_reddotstate", "0"}},
+                     "Zelk", outputDb);
+}
+
+// A state a host restores: the given preset index and name, an output level no preset file has.
+constexpr float restoredOutputDb = 9.0f;
+juce::MemoryBlock restoredState(int index, const juce::String& name)
+{
+    return makeState({{"kx_zelk_presetindex", juce::String(index)}, {"kx_zelk_presetname", name}}, "Zelk",
+                     restoredOutputDb);
+}
+
+juce::MemoryBlock bytesOf(const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData(block);
+    return block;
+}
+
+std::map<juce::String, juce::MemoryBlock> folderContent(const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> content;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
+        content[file.getFileName()] = bytesOf(file);
+    return content;
+}
+
+float storedOutputOf(const juce::File& file)
+{
+    if (auto xml = readState(file))
+        for (auto* child : xml->getChildWithTagNameIterator("PARAM"))
+            if (child->getStringAttribute("id") == kOutputId)
+                return static_cast<float>(child->getDoubleAttribute("value"));
+    return std::nanf("");
+}
+
+class PresetPanel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = documents.presetsFolder();
+        folder.createDirectory();
+        for (int i = 0; i < 4; ++i)
+            writePreset(folder, juce::String(storedPresets[i].name) + ".ZelkPreset",
+                        presetBlock(storedPresets[i].name, i, storedPresets[i].outputDb));
+
+        processor = std::make_unique<PluginProcessor>();
+        processor->setRateAndBufferSizeDetails(48000.0, 256);
+        processor->prepareToPlay(48000.0, 256);
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        pumpMessages(10);
+        processor.reset();
+    }
+
+    void restore(int index, const juce::String& name)
+    {
+        const auto block = restoredState(index, name);
+        processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    }
+
+    void openPanel(int width = 450, int height = 38)
+    {
+        panel = std::make_unique<PresetManagerGui>(*processor);
+        panel->setSize(width, height);
+        pumpMessages();
+    }
+
+    juce::ComboBox& box() { return Access::box(*panel); }
+    juce::File presetFile(const juce::String& name) const
+    {
+        return folder.getChildFile(name + ".ZelkPreset");
+    }
+
+    juce::var stateEntry(const juce::String& key) { return processor->getStateProperty(key, kExtraTag); }
+    bool markerShown() { return static_cast<bool>(stateEntry(kRedDotStateKey)); }
+    void setMarker() { processor->setStateProperty(1, kRedDotStateKey, kExtraTag); }
+
+    ScopedStubDialogs dialogs;
+    DocumentsInTempFolder documents;
+    juce::File folder;
+    std::unique_ptr<PluginProcessor> processor;
+    std::unique_ptr<PresetManagerGui> panel;
+};
+} // namespace
+
+//==============================================================================
+TEST_F(PresetPanel, OpeningOverARestoredStateKeepsItUntilTheListIsOpened)
+{
+    restore(2, "Lead");
+    openPanel();
+
+    EXPECT_EQ(box().getSelectedId(), 3);
+    EXPECT_EQ(box().getText(), "Lead");
+    EXPECT_FLOAT_EQ(outputOf(*processor), restoredOutputDb);
+    EXPECT_EQ(panel->presetChanged, 0);
+
+    // Opening the list draws its items; from then on every selection loads.
+    drawOpenListItem(*panel);
+    box().setSelectedId(4, juce::sendNotificationAsync);
+    pumpMessages();
+    EXPECT_FLOAT_EQ(outputOf(*processor), 6.0f);
+    EXPECT_EQ(box().getText(), "Pad");
+    EXPECT_EQ(static_cast<int>(stateEntry(kPresetIndexKey)), 3);
+    EXPECT_EQ(panel->presetChanged, 1);
+}
+
+TEST_F(PresetPanel, ChoosingTheSelectedItemAgainReloadsIt)
+{
+    openPanel();
+    drawOpenListItem(*panel);
+    box().setSelectedId(3, juce::sendNotificationAsync);
+    pumpMessages();
+    ASSERT_FLOAT_EQ(outputOf(*processor), 3.0f);
+
+    setOutput(*processor, -7.0f);
+
+    // Picking the selected item sends no change; its action is what reloads it.
+    EXPECT_FALSE(actionOfItem(box(), 2));
+    const auto action = actionOfItem(box(), 3);
+    ASSERT_TRUE(action);
+    juce::MessageManager::callAsync(action);
+    pumpMessages();
+
+    EXPECT_FLOAT_EQ(outputOf(*processor), 3.0f);
+    EXPECT_EQ(box().getSelectedId(), 3);
+}
+
+//==============================================================================
+struct StepCase
+{
+    const char* description;
+    int startId;
+    bool next;
+    int expectedId; // 0: nothing happens
+};
+
+class PresetPanelStep : public PresetPanel, public ::testing::WithParamInterface<StepCase>
+{
+};
+
+TEST_P(PresetPanelStep, MovesWithoutWrappingAndLoadsBeforeTheListWasOpened)
+{
+    const auto& step = GetParam();
+    restore(step.startId - 1, storedPresets[step.startId - 1].name);
+    openPanel();
+    ASSERT_EQ(box().getSelectedId(), step.startId);
+
+    click(step.next ? Access::next(*panel) : Access::previous(*panel));
+
+    if (step.expectedId == 0)
+    {
+        EXPECT_EQ(box().getSelectedId(), step.startId);
+        EXPECT_FLOAT_EQ(outputOf(*processor), restoredOutputDb);
+        EXPECT_EQ(Access::comboLAF(*panel).listTouched, 0);
+        EXPECT_EQ(panel->presetChanged, 0);
+    }
+    else
+    {
+        EXPECT_EQ(box().getSelectedId(), step.expectedId);
+        EXPECT_EQ(box().getText(), storedPresets[step.expectedId - 1].name);
+        EXPECT_FLOAT_EQ(outputOf(*processor), storedPresets[step.expectedId - 1].outputDb);
+        EXPECT_EQ(Access::comboLAF(*panel).listTouched, 1);
+        EXPECT_EQ(panel->presetChanged, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PresetPanelStep,
+                         ::testing::Values(StepCase{"PreviousOnTheFirst", 1, false, 0},
+                                           StepCase{"NextOnTheLast", 4, true, 0},
+                                           StepCase{"PreviousFromTheSecond", 2, false, 1},
+                                           StepCase{"NextFromTheThird", 3, true, 4},
+                                           StepCase{"NextFromTheFirst", 1, true, 2}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.description); });
+
+//==============================================================================
+TEST_F(PresetPanel, SaveRewritesTheShownPresetAfterAnotherInstanceAddedOneBeforeIt)
+{
+    restore(1, "Bass");
+    openPanel();
+    ASSERT_EQ(box().getText(), "Bass");
+
+    // Another instance saves "Alpha", which sorts before Bass, and renumbers the files.
+    PresetFiles::writePresetFile(presetFile("Alpha"), presetBlock("Alpha", 9, -12.0f));
+    {
+        PluginProcessor otherInstance;
+    }
+    const auto before = folderContent(folder);
+
+    setOutput(*processor, -9.0f);
+    setMarker();
+    click(Access::save(*panel));
+
+    EXPECT_FLOAT_EQ(storedOutputOf(presetFile("Bass")), -9.0f);
+    EXPECT_EQ(valuesOf(presetFile("Bass"), "kx_zelk_presetname"), juce::StringArray{"Bass"});
+    EXPECT_EQ(valuesOf(presetFile("Bass"), "kx_zelk_reddotstate"), juce::StringArray{"0"});
+    for (const auto& [name, bytes] : folderContent(folder))
+    {
+        if (name != "Bass.ZelkPreset")
+        {
+            EXPECT_EQ(bytes, before.at(name)) << name;
+        }
+    }
+
+    EXPECT_FALSE(markerShown());
+    EXPECT_EQ(panel->presetChanged, 1);
+    EXPECT_TRUE(dialogs.get().errors.empty());
+}
+
+TEST_F(PresetPanel, SaveWithNothingSelectedWritesNothing)
+{
+    restore(17, "Gone");
+    openPanel();
+    ASSERT_EQ(box().getSelectedId(), 0);
+    setMarker();
+    const auto before = folderContent(folder);
+
+    click(Access::save(*panel));
+
+    EXPECT_EQ(folderContent(folder), before);
+    EXPECT_TRUE(markerShown());
+    EXPECT_EQ(panel->presetChanged, 0);
+    EXPECT_TRUE(dialogs.get().errors.empty());
+}
+
+// Makes every write in the presets folder fail while it lives.
+enum class WriteFailure
+{
+    readOnlyFolder,
+    fileSizeLimit // as a full disk or a used-up quota would
+};
+
+class BlockedWrites
+{
+public:
+    BlockedWrites(WriteFailure failureToUse, const juce::File& folderToBlock)
+        : failure(failureToUse), folder(folderToBlock)
+    {
+        if (failure == WriteFailure::readOnlyFolder)
+        {
+            folder.setReadOnly(true, false);
+            return;
+        }
+
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previousLimit);
+        auto limited = previousLimit;
+        limited.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+
+    ~BlockedWrites()
+    {
+        if (failure == WriteFailure::readOnlyFolder)
+        {
+            folder.setReadOnly(false, false);
+            return;
+        }
+        setrlimit(RLIMIT_FSIZE, &previousLimit);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    WriteFailure failure;
+    juce::File folder;
+    rlimit previousLimit{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+class PresetPanelFailedSave : public PresetPanel, public ::testing::WithParamInterface<WriteFailure>
+{
+};
+
+TEST_P(PresetPanelFailedSave, ShowsTheMessageAndKeepsTheFileAndTheMarker)
+{
+    if (GetParam() == WriteFailure::readOnlyFolder && geteuid() == 0)
+        GTEST_SKIP() << "a read-only folder does not stop the superuser";
+
+    restore(1, "Bass");
+    openPanel();
+    setOutput(*processor, -9.0f);
+    setMarker();
+    const auto before = folderContent(folder);
+
+    {
+        const BlockedWrites blocked(GetParam(), folder);
+        click(Access::save(*panel));
+    }
+
+    EXPECT_EQ(dialogs.get().errors, (std::vector{saveErrorMessage}));
+    EXPECT_EQ(folderContent(folder), before);
+    EXPECT_TRUE(markerShown());
+    EXPECT_EQ(panel->presetChanged, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PresetPanelFailedSave,
+                         ::testing::Values(WriteFailure::readOnlyFolder, WriteFailure::fileSizeLimit),
+                         [](const auto& testInfo) {
+                             return testInfo.param == WriteFailure::readOnlyFolder ? "ReadOnlyFolder"
+                                                                                   : "FileSizeLimit";
+                         });
+
+//==============================================================================
+TEST_F(PresetPanel, SaveAsAsksForAFileInThePresetsFolder)
+{
+    openPanel();
+    click(Access::saveAs(*panel));
+
+    ASSERT_EQ(dialogs.get().saveRequests.size(), 1u);
+    const auto& request = dialogs.get().saveRequests.front();
+    EXPECT_EQ(request.title, "Save Current Preset");
+    EXPECT_EQ(request.startFolder, folder);
+    EXPECT_EQ(request.filePattern, "*.ZelkPreset");
+}
+
+class PresetPanelSaveAsNewName : public PresetPanel, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(PresetPanelSaveAsNewName, WritesListsSelectsAndLoadsTheNewPreset)
+{
+    restore(1, "Bass");
+    openPanel();
+    setOutput(*processor, -9.0f);
+    setMarker();
+
+    click(Access::saveAs(*panel));
+    dialogs.answerSave(folder.getChildFile(GetParam()));
+    pumpMessages();
+
+    const auto saved = presetFile("Keys");
+    ASSERT_TRUE(saved.existsAsFile());
+    EXPECT_FALSE(folder.getChildFile("Keys").exists());
+    EXPECT_FLOAT_EQ(storedOutputOf(saved), -9.0f);
+    EXPECT_EQ(valuesOf(saved, "kx_zelk_presetname"), juce::StringArray{"Keys"});
+    EXPECT_EQ(valuesOf(saved, "kx_zelk_presetindex"), juce::StringArray{"2.0"});
+    EXPECT_EQ(valuesOf(saved, "kx_zelk_reddotstate"), juce::StringArray{"0"});
+
+    EXPECT_EQ(box().getNumItems(), 5);
+    EXPECT_EQ(box().getSelectedId(), 3);
+    EXPECT_EQ(box().getText(), "Keys");
+    EXPECT_EQ(static_cast<int>(stateEntry(kPresetIndexKey)), 2);
+    EXPECT_EQ(stateEntry(kPresetNameKey).toString(), "Keys");
+    EXPECT_FLOAT_EQ(outputOf(*processor), -9.0f);
+    EXPECT_FALSE(markerShown());
+    EXPECT_TRUE(processor->stateChangedFlag.load());
+    EXPECT_TRUE(dialogs.get().errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PresetPanelSaveAsNewName, ::testing::Values("Keys.ZelkPreset", "Keys"),
+                         [](const auto& testInfo) {
+                             return juce::String(testInfo.param).contains(".") ? "WithExtension"
+                                                                               : "WithoutExtension";
+                         });
+
+TEST_F(PresetPanel, SaveAsUnderAnExistingNameReplacesThatPreset)
+{
+    restore(1, "Bass");
+    openPanel();
+    setOutput(*processor, -9.0f);
+
+    click(Access::saveAs(*panel));
+    dialogs.answerSave(presetFile("Lead"));
+    pumpMessages();
+
+    EXPECT_EQ(fileNamesIn(folder), (juce::StringArray{"Bass.ZelkPreset", "Default.ZelkPreset",
+                                                      "Lead.ZelkPreset", "Pad.ZelkPreset"}));
+    EXPECT_FLOAT_EQ(storedOutputOf(presetFile("Lead")), -9.0f);
+    EXPECT_FLOAT_EQ(storedOutputOf(presetFile("Bass")), -3.0f);
+    EXPECT_EQ(box().getSelectedId(), 3);
+    EXPECT_EQ(box().getText(), "Lead");
+}
+
+TEST_F(PresetPanel, SaveAsIntoAnotherFolderLoadsNothing)
+{
+    restore(1, "Bass");
+    openPanel();
+    setOutput(*processor, -9.0f);
+    const auto before = folderContent(folder);
+    const TempFolder elsewhere;
+
+    // Under the name of a preset of the presets folder, which must stay out of it.
+    for (const auto* name : {"Lead.ZelkPreset", "Other"})
+    {
+        click(Access::saveAs(*panel));
+        dialogs.answerSave(elsewhere.get().getChildFile(name));
+        pumpMessages();
+    }
+
+    EXPECT_FLOAT_EQ(storedOutputOf(elsewhere.get().getChildFile("Lead.ZelkPreset")), -9.0f);
+    EXPECT_FLOAT_EQ(storedOutputOf(elsewhere.get().getChildFile("Other.ZelkPreset")), -9.0f);
+    EXPECT_EQ(folderContent(folder), before);
+    EXPECT_FLOAT_EQ(outputOf(*processor), -9.0f);
+    EXPECT_EQ(box().getSelectedId(), 2);
+    EXPECT_TRUE(dialogs.get().errors.empty());
+}
+
+TEST_F(PresetPanel, CancelledSaveAsChangesNothing)
+{
+    restore(1, "Bass");
+    openPanel();
+    setMarker();
+    const auto before = folderContent(folder);
+
+    click(Access::saveAs(*panel));
+    dialogs.answerSave({});
+    pumpMessages();
+
+    EXPECT_EQ(folderContent(folder), before);
+    EXPECT_TRUE(markerShown());
+    EXPECT_EQ(stateEntry(kPresetNameKey).toString(), "Bass");
+    EXPECT_TRUE(dialogs.get().errors.empty());
+}
+
+class PresetPanelRefusedName : public PresetPanel, public ::testing::WithParamInterface<juce::String>
+{
+};
+
+TEST_P(PresetPanelRefusedName, ShowsTheMessageAndWritesNothing)
+{
+    restore(1, "Bass");
+    openPanel();
+    setMarker();
+    const auto before = folderContent(folder);
+
+    click(Access::saveAs(*panel));
+    dialogs.answerSave(folder.getChildFile(GetParam()));
+    pumpMessages();
+
+    EXPECT_EQ(dialogs.get().errors, (std::vector{saveErrorMessage}));
+    EXPECT_EQ(folderContent(folder), before);
+    EXPECT_TRUE(markerShown());
+    EXPECT_EQ(stateEntry(kPresetNameKey).toString(), "Bass");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PresetPanelRefusedName,
+                         ::testing::Values(".ZelkPreset", "CON", "nul.txt", "LPT1.ZelkPreset", "a:b", "what?",
+                                           "pipe|name", "tab\there", "ends with dot.", "ends with blank ",
+                                           ".Bass_temp1f2e", juce::String::repeatedString("x", 250)),
+                         [](const auto& testInfo) { return "Case" + std::to_string(testInfo.index); });
+
+TEST_F(PresetPanel, FailedSaveAsShowsTheMessageAndKeepsTheState)
+{
+    restore(1, "Bass");
+    openPanel();
+    setMarker();
+
+    click(Access::saveAs(*panel));
+    dialogs.answerSave(folder.getChildFile("no such folder/Keys.ZelkPreset"));
+    pumpMessages();
+
+    EXPECT_EQ(dialogs.get().errors, (std::vector{saveErrorMessage}));
+    EXPECT_TRUE(markerShown());
+    EXPECT_EQ(stateEntry(kPresetNameKey).toString(), "Bass");
+    EXPECT_EQ(box().getSelectedId(), 2);
+}
+
+TEST_F(PresetPanel, ASaveDialogThatClosesAfterThePanelWritesNothing)
+{
+    openPanel();
+    click(Access::saveAs(*panel));
+    panel.reset();
+    pumpMessages();
+
+    dialogs.answerSave(presetFile("Late"));
+    pumpMessages();
+
+    EXPECT_FALSE(presetFile("Late").exists());
+}
+
+// JUCE's own dialogs, closed with the window while they are open. They need a display.
+TEST(PresetDialogs, ClosingWithTheSaveDialogAndTheMessageOpenCallsNothingBack)
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display";
+    ASSERT_TRUE(ignoreXErrors());
+
+    bool calledBack = false;
+    {
+        PresetDialogs dialogs;
+        dialogs.chooseSaveFile("Save Current Preset",
+                               juce::File::getSpecialLocation(juce::File::tempDirectory), "*.ZelkPreset",
+                               [&calledBack](const juce::File&) { calledBack = true; });
+        dialogs.showError("Error whilst saving", "Couldn't write to the specified file!");
+        pumpMessages(300);
+        EXPECT_TRUE(juce::Component::getCurrentlyModalComponent() != nullptr);
+    }
+    pumpMessages(300);
+
+    EXPECT_FALSE(calledBack);
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+//==============================================================================
+TEST_F(PresetPanel, ParameterChangesSetTheMarkerOnlyOnceThePanelIsASecondOld)
+{
+    openPanel();
+    setOutput(*processor, 1.0f);
+    pumpMessages(2300);
+    EXPECT_FALSE(markerShown());
+
+    setOutput(*processor, 2.0f);
+    pumpMessages(1300);
+    EXPECT_TRUE(markerShown());
+}
+
+TEST_F(PresetPanel, ClosingThePanelStopsTheMarker)
+{
+    openPanel();
+    pumpMessages(1200);
+    panel.reset();
+
+    setOutput(*processor, 1.0f);
+    pumpMessages(1300);
+    EXPECT_FALSE(markerShown());
+}
+
+struct ClearingAction
+{
+    const char* description;
+    std::function<void(PresetPanel&, PresetManagerGui&, ScopedStubDialogs&, const juce::File&)> run;
+};
+
+class PresetPanelMarker : public PresetPanel, public ::testing::WithParamInterface<ClearingAction>
+{
+public:
+    void run() { GetParam().run(*this, *panel, dialogs, folder); }
+};
+
+TEST_P(PresetPanelMarker, IsClearedByEverySaveAndLoad)
+{
+    restore(1, "Bass");
+    openPanel();
+    setMarker();
+    processor->pendingModified.store(true);
+
+    run();
+    pumpMessages();
+
+    EXPECT_FALSE(markerShown());
+    EXPECT_FALSE(processor->pendingModified.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, PresetPanelMarker,
+    ::testing::Values(
+        ClearingAction{"Save", [](auto&, auto& panel, auto&, auto&) { click(Access::save(panel)); }},
+        ClearingAction{"SaveAs",
+                       [](auto&, auto& panel, auto& dialogs, auto& folder)
+                       {
+                           click(Access::saveAs(panel));
+                           dialogs.answerSave(folder.getChildFile("Keys"));
+                       }},
+        ClearingAction{"Previous", [](auto&, auto& panel, auto&, auto&) { click(Access::previous(panel)); }},
+        ClearingAction{"Next", [](auto&, auto& panel, auto&, auto&) { click(Access::next(panel)); }},
+        ClearingAction{"SelectionAfterOpeningTheList",
+                       [](auto&, auto& panel, auto&, auto&)
+                       {
+                           drawOpenListItem(panel);
+                           Access::box(panel).setSelectedId(4, juce::sendNotificationAsync);
+                       }}),
+    [](const auto& testInfo) { return std::string(testInfo.param.description); });
+
+TEST_F(PresetPanel, MarkerIsARedDotAFiftiethOfThePanelWideInItsCorner)
+{
+    openPanel(900, 76);
+    const auto without = panel->createComponentSnapshot(panel->getLocalBounds());
+    setMarker();
+    const auto with = panel->createComponentSnapshot(panel->getLocalBounds());
+
+    const int diameter = 900 / 50;
+    EXPECT_EQ(with.getPixelAt(diameter / 2, diameter / 2), juce::Colour(0xffff0000));
+
+    // Every pixel the dot changed lies inside its square.
+    for (int y = 0; y < with.getHeight(); ++y)
+        for (int x = 0; x < with.getWidth(); ++x)
+        {
+            if (with.getPixelAt(x, y) != without.getPixelAt(x, y))
+            {
+                ASSERT_TRUE(x <= diameter && y <= diameter) << x << ", " << y;
+            }
+        }
+}
+
+TEST_F(PresetPanel, ButtonsAndListSitWhereTheDesignPutsThem)
+{
+    // At twice the design frame every art pixel is one pixel.
+    openPanel(450, 38);
+    EXPECT_EQ(Access::save(*panel).getBounds(), juce::Rectangle<int>(0, 0, 70, 38));
+    EXPECT_EQ(Access::previous(*panel).getBounds(), juce::Rectangle<int>(76, 0, 22, 38));
+    EXPECT_EQ(Access::next(*panel).getBounds(), juce::Rectangle<int>(353, 0, 22, 38));
+    EXPECT_EQ(Access::saveAs(*panel).getBounds(), juce::Rectangle<int>(380, 0, 70, 38));
+    EXPECT_EQ(box().getBounds(), juce::Rectangle<int>(225 - 125, 0, 250, 38));
+}
+
+//==============================================================================
+// The host keeps playing while the user steps through presets: every load re-prepares the chain on
+// the message thread while blocks run, as the plug-in wrappers run them, under the callback lock.
+TEST(PresetPanelConcurrency, LoadsWhilePlaying)
+{
+    const ScopedStubDialogs dialogs;
+    const DocumentsInTempFolder documents;
+    const auto folder = documents.presetsFolder();
+    folder.createDirectory();
+    for (int i = 0; i < 4; ++i)
+        writePreset(folder, juce::String(storedPresets[i].name) + ".ZelkPreset",
+                    presetBlock(storedPresets[i].name, i, storedPresets[i].outputDb));
+
+    PluginProcessor processor;
+    processor.setRateAndBufferSizeDetails(48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+
+    std::atomic<bool> playing{true};
+    std::atomic<bool> outputStayedFinite{true};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            int sample = 0;
+            while (playing.load())
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        buffer.setSample(channel, i, 0.5f * std::sin(0.05f * static_cast<float>(sample + i)));
+                sample += buffer.getNumSamples();
+                {
+                    const juce::ScopedLock lock(processor.getCallbackLock());
+                    processor.processBlock(buffer, midi);
+                }
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        if (!std::isfinite(buffer.getSample(channel, i)))
+                            outputStayedFinite.store(false);
+                ++blocks;
+            }
+        });
+
+    {
+        PresetManagerGui panel(processor);
+        panel.setSize(450, 38);
+        pumpMessages();
+        for (int round = 0; round < 4; ++round)
+        {
+            for (int i = 0; i < 3; ++i)
+                click(Access::next(panel));
+            EXPECT_FLOAT_EQ(outputOf(processor), 6.0f);
+            for (int i = 0; i < 3; ++i)
+                click(Access::previous(panel));
+            EXPECT_FLOAT_EQ(outputOf(processor), 0.0f);
+        }
+    }
+
+    playing.store(false);
+    audio.join();
+    EXPECT_TRUE(outputStayedFinite.load());
+    EXPECT_GT(blocks.load(), 0);
+}

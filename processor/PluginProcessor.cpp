@@ -904,10 +904,7 @@ void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool ho
             }
         }
 
-        if (hostBypassed)
-            dryDelay->process(chunk);
-        else
-            processDoubleBlock(chunk);
+        processDoubleBlock(chunk, hostBypassed);
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
@@ -919,10 +916,11 @@ void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool ho
     }
 }
 
-void PluginProcessor::processDoubleBlock(juce::AudioBuffer<double>& buffer)
+void PluginProcessor::processDoubleBlock(juce::AudioBuffer<double>& buffer, bool hostBypassed)
 {
-    if (bypassValue.load() != 0.0f)
+    if (hostBypassed || bypassValue.load() != 0.0f)
     {
+        runChainUnheard(buffer);
         dryDelay->process(buffer);
         return;
     }
@@ -938,6 +936,20 @@ void PluginProcessor::processDoubleBlock(juce::AudioBuffer<double>& buffer)
     processChain(buffer);
 
     meterOutput(buffer);
+}
+
+// While bypassed (the plug-in's Bypass or the host's) the chain goes on running on a copy of the
+// input and its output is thrown away. Every state then follows the input, so switching Bypass off
+// plays nothing of what came before Bypass went on, and the switch back is the same step between
+// the dry and the processed signal as switching on. The meters stay where they are.
+void PluginProcessor::runChainUnheard(const juce::AudioBuffer<double>& buffer)
+{
+    juce::AudioBuffer<double> copy(bypassedChainBuffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                   buffer.getNumSamples());
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        copy.copyFrom(channel, 0, buffer, channel, 0, buffer.getNumSamples());
+
+    processChain(copy);
 }
 
 void PluginProcessor::processChain(juce::AudioBuffer<double>& buffer)
@@ -1130,6 +1142,7 @@ void PluginProcessor::prepareOversampling(const juce::dsp::ProcessSpec& spec)
     // The chain's own working buffer, so that no block allocates.
     const int workChannels = juce::jmax(getTotalNumInputChannels(), getTotalNumOutputChannels(), 1);
     workBuffer.setSize(workChannels, juce::jmax(1, currentBlockSize), false, true, false);
+    bypassedChainBuffer.setSize(workChannels, juce::jmax(1, currentBlockSize), false, true, false);
 
     updateLatency();
 }

@@ -198,7 +198,8 @@ private:
     void repairParameterValues(juce::ValueTree& tree) const;
 
     void buildDspChain();
-    void processDoubleBlock(juce::AudioBuffer<double>& buffer);
+    void processDoubleBlock(juce::AudioBuffer<double>& buffer, bool hostBypassed);
+    void runChainUnheard(const juce::AudioBuffer<double>& buffer);
     void processChain(juce::AudioBuffer<double>& buffer);
     void processBandsOversampled(juce::AudioBuffer<double>& buffer);
     void processHostBlock(juce::AudioBuffer<float>& buffer, bool bypassed);
@@ -246,6 +247,8 @@ private:
 
     // Working buffer of the chain, sized by prepareToPlay; longer host blocks run in chunks.
     juce::AudioBuffer<double> workBuffer;
+    // The copy of the input that the chain runs on, unheard, while bypassed.
+    juce::AudioBuffer<double> bypassedChainBuffer;
 
     // Serialises the DSP side of parameter changes and prepareToPlay. Taken before the callback
     // lock wherever both are needed. Only the message thread waits for it; any other thread (the

@@ -231,6 +231,178 @@ TEST(ProcessorBypass, SwitchingOnPlaysTheRecentInputNotOldAudio)
         ASSERT_EQ(output[static_cast<size_t>(i)], ramp(1024 + i - 49)) << i;
 }
 
+// Bypass going off, the plug-in's or the host's: the chain must not play what it held when Bypass
+// went on. After music or 0 dBFS noise, then half a second bypassed, silence in gives silence out
+// from the first sample; with music playing through, switching off is no harsher a step than
+// switching on.
+struct BypassSwitchCase
+{
+    const char* name;
+    bool hostBypass;
+    bool noiseBefore;
+    bool musicAfter;
+};
+
+void PrintTo(const BypassSwitchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BypassSwitchedOff : public ::testing::TestWithParam<BypassSwitchCase>
+{
+protected:
+    static constexpr double rate = 48000.0;
+
+    // 0.5 sin(60 Hz) + 0.3 sin(1 kHz), continuous from sample 0 on.
+    static std::vector<float> music(int firstSample, int numSamples)
+    {
+        std::vector<float> signal(static_cast<size_t>(numSamples));
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double t = (firstSample + i) / rate;
+            signal[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2.0 * pi * 60.0 * t) +
+                                                                0.3 * std::sin(2.0 * pi * 1000.0 * t));
+        }
+        return signal;
+    }
+
+    // Plays a stretch of input through the switched instance, bypassed or not, and through a twin
+    // that is never bypassed: what the plug-in sounds like had Bypass never been touched.
+    void play(const std::vector<float>& input, bool bypassed)
+    {
+        if (!GetParam().hostBypass)
+            setParameter(*switched, kBypassId, bypassed ? 1.0f : 0.0f);
+        run(*switched, input, bypassed && GetParam().hostBypass, output);
+        run(*twin, input, false, twinOutput);
+    }
+
+    static void run(PluginProcessor& processor, const std::vector<float>& input, bool hostBypassed,
+                    std::vector<float>& out)
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        for (size_t start = 0; start < input.size(); start += static_cast<size_t>(blockSize))
+        {
+            const int count =
+                static_cast<int>(std::min(input.size() - start, static_cast<size_t>(blockSize)));
+            buffer.setSize(2, count, false, false, true);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < count; ++i)
+                    buffer.setSample(channel, i, input[start + static_cast<size_t>(i)]);
+
+            if (hostBypassed)
+                processor.processBlockBypassed(buffer, midi);
+            else
+                processor.processBlock(buffer, midi);
+
+            for (int i = 0; i < count; ++i)
+                out.push_back(buffer.getSample(0, i));
+        }
+    }
+
+    int now() const { return static_cast<int>(output.size()); }
+
+    // The largest second difference |y[n] - 2y[n-1] + y[n-2]| within 64 samples of a switch: how
+    // sharp a corner the switch puts into the waveform.
+    float harshnessAround(int switchAt) const
+    {
+        float largest = 0.0f;
+        for (int n = switchAt - 64; n < switchAt + 64; ++n)
+        {
+            const auto at = [&](int i) { return output[static_cast<size_t>(i)]; };
+            largest = std::max(largest, std::abs(at(n) - 2.0f * at(n - 1) + at(n - 2)));
+        }
+        return largest;
+    }
+
+    std::unique_ptr<PluginProcessor> switched;
+    std::unique_ptr<PluginProcessor> twin;
+    std::vector<float> output;
+    std::vector<float> twinOutput;
+};
+
+TEST_P(BypassSwitchedOff, PlaysNothingOldAndSwitchesNoHarsherThanOn)
+{
+    const auto c = GetParam();
+    const ScopedRandomSequence noDrift({0});
+    switched = makeProcessor(rate, blockSize);
+    twin = makeProcessor(rate, blockSize);
+    const int second = static_cast<int>(rate);
+    const int half = second / 2;
+
+    if (c.noiseBefore)
+    {
+        std::vector<float> noise(static_cast<size_t>(second));
+        juce::Random random(0x5eed1401);
+        for (auto& sample : noise)
+            sample = random.nextFloat() * 2.0f - 1.0f;
+        play(noise, false);
+    }
+    else
+    {
+        play(music(0, second), false);
+    }
+
+    if (!c.musicAfter)
+    {
+        play(std::vector<float>(static_cast<size_t>(half), 0.0f), true);
+        const int switchedOff = now();
+        play(std::vector<float>(static_cast<size_t>(half), 0.0f), false);
+
+        // -60 dBFS: far below what stale audio gives (up to 0 dBFS), above the tiny offset the
+        // saturation stages' DC trackers may leave after a loud signal.
+        float peak = 0.0f;
+        int loudest = -1;
+        for (int i = switchedOff; i < now(); ++i)
+            if (std::abs(output[static_cast<size_t>(i)]) > peak)
+            {
+                peak = std::abs(output[static_cast<size_t>(i)]);
+                loudest = i - switchedOff;
+            }
+        EXPECT_LT(peak, 1.0e-3f) << "at sample " << loudest << " after the switch";
+        return;
+    }
+
+    // Bypassed for no whole number of the music's periods, so that what the chain held when Bypass
+    // went on does not happen to match the music when it goes off.
+    play(music(now(), half + 371), true);
+    const int switchedOff = now();
+    play(music(now(), half), false);
+    // Switching on again, with music playing, gives the step to compare with.
+    const int switchedOn = now();
+    play(music(now(), half), true);
+
+    const float off = harshnessAround(switchedOff);
+    const float on = harshnessAround(switchedOn);
+    const float musicAlone = harshnessAround(switchedOff + half / 2);
+    EXPECT_LE(off, std::max(1.5f * on, 2.0f * musicAlone)) << "on " << on << ", music alone " << musicAlone;
+
+    // From 10 ms after the switch on the plug-in plays what it would have played had it never been
+    // bypassed.
+    float largestDifference = 0.0f;
+    int where = -1;
+    for (int i = switchedOff + 480; i < switchedOn; ++i)
+    {
+        const auto difference = std::abs(output[static_cast<size_t>(i)] - twinOutput[static_cast<size_t>(i)]);
+        if (difference > largestDifference)
+        {
+            largestDifference = difference;
+            where = i - switchedOff;
+        }
+    }
+    EXPECT_LT(largestDifference, 1.0e-4f) << "at sample " << where << " after the switch";
+}
+
+INSTANTIATE_TEST_SUITE_P(PluginAndHost, BypassSwitchedOff,
+                         ::testing::Values(BypassSwitchCase{"plugin_music_then_silence", false, false, false},
+                                           BypassSwitchCase{"plugin_noise_then_silence", false, true, false},
+                                           BypassSwitchCase{"plugin_music_then_music", false, false, true},
+                                           BypassSwitchCase{"plugin_noise_then_music", false, true, true},
+                                           BypassSwitchCase{"host_music_then_silence", true, false, false},
+                                           BypassSwitchCase{"host_noise_then_silence", true, true, false},
+                                           BypassSwitchCase{"host_music_then_music", true, false, true},
+                                           BypassSwitchCase{"host_noise_then_music", true, true, true}));
+
 //==============================================================================
 TEST(ProcessorChain, PolarityNegatesEveryOutputSampleExactly)
 {

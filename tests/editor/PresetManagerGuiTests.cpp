@@ -513,7 +513,8 @@ TEST_F(PresetPanel, ASaveDialogThatClosesAfterThePanelWritesNothing)
 // JUCE's own dialogs, closed with the window while they are open. They need a display.
 TEST(PresetDialogs, ClosingWithTheSaveDialogAndTheMessageOpenCallsNothingBack)
 {
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty() ||
+        juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "no display";
     ASSERT_TRUE(ignoreXErrors());
 
@@ -633,6 +634,63 @@ TEST_F(PresetPanel, ButtonsAndListSitWhereTheDesignPutsThem)
     EXPECT_EQ(Access::next(*panel).getBounds(), juce::Rectangle<int>(353, 0, 22, 38));
     EXPECT_EQ(Access::saveAs(*panel).getBounds(), juce::Rectangle<int>(380, 0, 70, 38));
     EXPECT_EQ(box().getBounds(), juce::Rectangle<int>(225 - 125, 0, 250, 38));
+}
+
+//==============================================================================
+// The main paths as a user takes them: the panel in a real window on the display, clicked with the
+// pointer, the results read back from the processor and the preset files.
+TEST_F(PresetPanel, StepPickAndSaveWithThePointerInARealWindow)
+{
+    if (!isInstalled("xdotool") || !isInstalled("Xvfb"))
+        GTEST_SKIP() << "needs xdotool and Xvfb";
+    const PrivateDisplay display;
+    ASSERT_TRUE(display.getName().isNotEmpty());
+    ASSERT_TRUE(ignoreXErrors());
+
+    restore(0, "Default");
+    openPanel(900, 76);
+    // JUCE connects to a display once per process: when an earlier test in this process made it
+    // look for one before ours existed, or connect elsewhere, the window cannot go on our display
+    // (ctest runs every test in a process of its own).
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "JUCE found no display earlier in this process; run this test on its own";
+    panel->setName("Zelk preset panel test");
+    panel->setTopLeftPosition(40, 60);
+    panel->addToDesktop(0);
+    panel->setVisible(true);
+    pumpMessages(400);
+
+    if (!windowIsOnDisplay(panel->getName()))
+        GTEST_SKIP() << "JUCE is connected to another display in this process; run this test on its own";
+
+    // Next: the Bass preset loads at once, though the list was never opened.
+    ASSERT_TRUE(clickOnScreen(Access::next(*panel).getScreenBounds().getCentre()));
+    EXPECT_EQ(box().getText(), "Bass");
+    EXPECT_FLOAT_EQ(outputOf(*processor), -3.0f);
+
+    // The list opens as a window of its own; picking its fourth item loads Pad.
+    ASSERT_TRUE(clickOnScreen(box().getScreenBounds().getCentre()));
+    EXPECT_EQ(Access::comboLAF(*panel).listTouched, 1);
+    juce::Component* list = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* window = juce::Desktop::getInstance().getComponent(i);
+            window != panel.get() && window->isShowing())
+            list = window;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getNumChildComponents(), 4);
+    ASSERT_TRUE(clickOnScreen(list->getChildComponent(3)->getScreenBounds().getCentre()));
+    EXPECT_EQ(box().getText(), "Pad");
+    EXPECT_FLOAT_EQ(outputOf(*processor), 6.0f);
+
+    // Save writes the shown preset.
+    setOutput(*processor, -9.0f);
+    ASSERT_TRUE(clickOnScreen(Access::save(*panel).getScreenBounds().getCentre()));
+    EXPECT_FLOAT_EQ(storedOutputOf(presetFile("Pad")), -9.0f);
+    EXPECT_FLOAT_EQ(storedOutputOf(presetFile("Lead")), 3.0f);
+
+    // Save As opens the save dialog.
+    ASSERT_TRUE(clickOnScreen(Access::saveAs(*panel).getScreenBounds().getCentre()));
+    EXPECT_EQ(dialogs.get().saveRequests.size(), 1u);
 }
 
 //==============================================================================

@@ -140,6 +140,101 @@ inline bool ignoreXErrors()
     return true;
 }
 
+// A virtual X server of the test's own, so that no other test moves the pointer under its feet.
+// DISPLAY points at it for the rest of the process: JUCE connects at the first window it opens and
+// stays connected until the program ends, so the server ends itself when its last client goes
+// (-terminate) rather than being killed under JUCE's feet. Empty name when none could be started.
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        for (int number = 90 + juce::Random::getSystemRandom().nextInt(400); number < 1000; number += 7)
+        {
+            const juce::File socket("/tmp/.X11-unix/X" + juce::String(number));
+            if (socket.exists() || juce::File("/tmp/.X" + juce::String(number) + "-lock").exists())
+                continue;
+
+            juce::ChildProcess server;
+            if (!server.start(juce::StringArray{"Xvfb", ":" + juce::String(number), "-screen", "0",
+                                                "1280x1024x24", "-nolisten", "tcp", "-terminate"},
+                              0))
+                return;
+
+            for (int wait = 0; wait < 100 && server.isRunning() && !socket.exists(); ++wait)
+                juce::Thread::sleep(50);
+            if (server.isRunning() && socket.exists())
+            {
+                previousDisplay = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+                name = ":" + juce::String(number);
+                setenv("DISPLAY", name.toRawUTF8(), 1);
+                return;
+            }
+            server.kill();
+        }
+    }
+
+    // Puts DISPLAY back, then opens and closes a connection of its own: when JUCE never connected,
+    // that is the server's last client, and the server ends.
+    ~PrivateDisplay()
+    {
+        if (name.isEmpty())
+            return;
+        if (previousDisplay.isEmpty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", previousDisplay.toRawUTF8(), 1);
+
+        using OpenDisplay = void* (*)(const char*);
+        using CloseDisplay = int (*)(void*);
+        juce::DynamicLibrary x11("libX11.so.6");
+        const auto openDisplay = reinterpret_cast<OpenDisplay>(x11.getFunction("XOpenDisplay"));
+        const auto closeDisplay = reinterpret_cast<CloseDisplay>(x11.getFunction("XCloseDisplay"));
+        if (openDisplay == nullptr || closeDisplay == nullptr)
+            return;
+        if (auto* display = openDisplay(name.toRawUTF8()))
+            closeDisplay(display);
+    }
+
+    const juce::String& getName() const { return name; }
+
+private:
+    juce::String name;
+    juce::String previousDisplay;
+};
+
+// Whether a window of that title is on the display that DISPLAY names.
+inline bool windowIsOnDisplay(const juce::String& title)
+{
+    juce::ChildProcess search;
+    if (!search.start(juce::StringArray{"xdotool", "search", "--name", "^" + title + "$"}))
+        return false;
+    const auto found = search.readAllProcessOutput().trim();
+    return found.isNotEmpty() && found.containsOnly("0123456789\n");
+}
+
+inline bool isInstalled(const juce::String& program)
+{
+    for (const auto& folder : juce::StringArray::fromTokens(
+             juce::SystemStats::getEnvironmentVariable("PATH", "/usr/bin:/bin"), ":", {}))
+        if (juce::File::isAbsolutePath(folder) && juce::File(folder).getChildFile(program).existsAsFile())
+            return true;
+    return false;
+}
+
+// A real click of the display's pointer at a point of the screen (XTest, through xdotool), as a
+// user's hand would make it. False when xdotool could not be run.
+inline bool clickOnScreen(juce::Point<int> where)
+{
+    juce::ChildProcess xdotool;
+    if (!xdotool.start(juce::StringArray{"xdotool", "mousemove", juce::String(where.x), juce::String(where.y),
+                                         "sleep", "0.1", "click", "1"}))
+        return false;
+    const bool finished = xdotool.waitForProcessToFinish(5000);
+    pumpMessages(400);
+    return finished && xdotool.getExitCode() == 0;
+}
+
 inline void click(juce::Button& button)
 {
     button.triggerClick();

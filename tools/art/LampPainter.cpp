@@ -7,7 +7,7 @@ namespace LampPainter
 namespace
 {
 constexpr int kWidth = 82, kHeight = 96;
-constexpr float kBezelRadius = 22.0f, kLensRadius = 15.0f;
+constexpr float kBezelRadius = 24.0f, kLensRadius = 17.0f;
 
 void paintLamp(juce::Graphics& g, juce::Colour colour, bool lit)
 {
@@ -21,7 +21,8 @@ void paintLamp(juce::Graphics& g, juce::Colour colour, bool lit)
     {
         juce::Path halo;
         halo.addEllipse(lens);
-        ArtKit::glow(g, halo, colour.withAlpha(0.9f), 18.0f);
+        ArtKit::glow(g, halo, colour.withAlpha(0.9f), 22.0f);
+        ArtKit::glow(g, halo, colour.withAlpha(0.6f), 12.0f);
     }
     ArtKit::castShadow(g, ring, 5.0f, 0.42f);
     g.setGradientFill(ArtKit::topLeftLight(bezel, juce::Colour(0xffeceef1), juce::Colour(0xff3c3f44)));

@@ -119,23 +119,77 @@ void writePreviews(const std::map<juce::String, juce::Image>& drawn, const std::
                              folder.getChildFile(name + "_default_size.png"));
         }
 }
+
+juce::Image throughPng(const juce::Image& image)
+{
+    juce::MemoryOutputStream encoded;
+    juce::PNGImageFormat().writeImageToStream(image, encoded);
+    return juce::ImageFileFormat::loadFrom(encoded.getData(), encoded.getDataSize());
+}
+
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData pa(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb(b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (pa.getPixelColour(x, y).getARGB() != pb.getPixelColour(x, y).getARGB())
+                return false;
+    return true;
+}
+
+// The committed images must be what the generator draws now: a change to the layout, the band
+// tables or the drawing that was not followed by scripts/generate-art.sh shows up here.
+int checkFolder(const std::vector<Artwork>& artworks, const juce::File& folder)
+{
+    auto stale = 0;
+    for (const auto& artwork : artworks)
+    {
+        const auto file = folder.getChildFile(artwork.fileName);
+        if (!samePixels(throughPng(artwork.draw()), juce::ImageFileFormat::loadFrom(file)))
+        {
+            std::cerr << artwork.fileName << " differs from what the generator draws\n";
+            ++stale;
+        }
+    }
+    if (stale > 0)
+        std::cerr << "run scripts/generate-art.sh and commit resources/\n";
+    return stale == 0 ? 0 : 1;
+}
+
+bool dejaVuInstalled()
+{
+    return juce::Font::findAllTypefaceNames().contains("DejaVu Sans");
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2 && !(argc == 4 && juce::String(argv[2]) == "--preview"))
+    const juce::StringArray args(argv + 1, argc - 1);
+    const auto check = args.size() == 2 && args[0] == "--check";
+    const auto preview = args.size() == 3 && args[1] == "--preview";
+    if (!check && !preview && args.size() != 1)
     {
-        std::cerr << "usage: ZelkArtGenerator <output folder> [--preview <folder for contact sheets>]\n";
+        std::cerr << "usage: ZelkArtGenerator <output folder> [--preview <folder for contact sheets>]\n"
+                     "       ZelkArtGenerator --check <folder of committed images>\n";
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
-
-    if (!juce::Font("DejaVu Sans", 16.0f, juce::Font::plain).getTypefaceName().containsIgnoreCase("DejaVu"))
-        std::cerr << "warning: DejaVu Sans not found (install fonts-dejavu-core)\n";
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    if (!dejaVuInstalled())
+    {
+        std::cerr << "DejaVu Sans is not installed (fonts-dejavu-core): the legends cannot be drawn\n";
+        return 1;
+    }
 
     auto ok = legendsAreClear();
     const auto artworks = everyImage();
+    if (check)
+        return checkFolder(artworks, cwd.getChildFile(args[1])) == 0 && ok ? 0 : 1;
+
+    const auto folder = cwd.getChildFile(args[0]);
     std::map<juce::String, juce::Image> drawn;
     for (const auto& artwork : artworks)
     {
@@ -150,7 +204,7 @@ int main(int argc, char* argv[])
         }
         std::cout << artwork.fileName << " " << image.getWidth() << " x " << image.getHeight() << "\n";
     }
-    if (argc == 4)
-        writePreviews(drawn, artworks, juce::File::getCurrentWorkingDirectory().getChildFile(argv[3]));
+    if (preview)
+        writePreviews(drawn, artworks, cwd.getChildFile(args[2]));
     return ok ? 0 : 1;
 }

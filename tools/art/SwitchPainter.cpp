@@ -43,17 +43,13 @@ void paintLegendWindow(juce::Graphics& g, juce::Rectangle<float> window, bool li
 
 void litStroke(juce::Graphics& g, const juce::Path& symbol, bool lit)
 {
+    juce::Path line;
+    juce::PathStrokeType(2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath(line, symbol);
     if (lit)
-    {
-        ArtKit::glow(g, symbol, ArtKit::kWarmGlow.withAlpha(0.75f), 6.0f);
-        g.setColour(ArtKit::kWarmGlow);
-    }
-    else
-    {
-        g.setColour(kDimLegend);
-    }
-    g.strokePath(symbol,
-                 juce::PathStrokeType(2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        ArtKit::glow(g, line, ArtKit::kWarmGlow.withAlpha(0.75f), 6.0f);
+    g.setColour(lit ? ArtKit::kWarmGlow : kDimLegend);
+    g.fillPath(line);
 }
 
 void litText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, bool lit)

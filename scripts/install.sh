@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds the plug-in in Release, installs the VST3 into ~/.vst3 and the LV2 bundle into
-# ~/.lv2, then starts the Standalone app when there is a display.
+# ~/.lv2, builds the user guides and puts them where the plug-in's menu opens them, then starts the
+# Standalone app when there is a display.
 set -euo pipefail
 
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,6 +28,9 @@ install_bundle() # bundle, destination folder
 
 install_bundle "$artefacts/VST3/Zelk Qir EQ.vst3" "$HOME/.vst3"
 install_bundle "$artefacts/LV2/Zelk Qir EQ.lv2" "$HOME/.lv2"
+
+"$source_dir/scripts/build-guides.sh" "$build_dir/guides"
+"$source_dir/scripts/install-guides.sh" "$build_dir/guides"
 
 standalone="$artefacts/Standalone/Zelk Qir EQ"
 if [ -n "${DISPLAY:-}" ]; then

@@ -10,6 +10,9 @@ packages=(
     libbenchmark-dev      # benchmark program
     xvfb xauth            # a virtual display for tests that open real windows
     fonts-dejavu-core     # without any font JUCE draws no text at all
+    weasyprint python3-markdown   # the user guides: Markdown sources printed to PDF
+    fonts-ipafont-gothic  # the Japanese guide's font, embedded in its PDF
+    poppler-utils         # the guide tests read the PDFs back (pdftoppm, pdftotext, pdffonts)
 )
 
 missing=()

@@ -84,7 +84,9 @@ const BandFrequencyTable& bandTable(int band)
     return *tables[static_cast<size_t>(band)];
 }
 
-constexpr float kKnobKeepOut = 47.0f;
+// The knob's skirt and shadow reach 47 art pixels from its centre; the step dots ring it at 50.
+constexpr float kStepDotRadius = 50.5f;
+constexpr float kKnobKeepOut = 53.0f;
 
 // What the printed legends must keep clear of: knob skirts, switch plates, the filter keys and
 // the readout's window.
@@ -226,6 +228,30 @@ void paintKnobScale(juce::Graphics& g, const Palette& p, ArtRect control, const 
          22.0f, true);
 }
 
+// A dot at each step's pointer angle around the band knobs, so the pointer leads the eye to the
+// value printed beyond it.
+void paintStepDots(juce::Graphics& g, const Palette& p)
+{
+    const auto ring = [&](juce::Point<float> c, int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            const auto a = juce::degreesToRadians(-135.0f + 270.0f * static_cast<float>(i) /
+                                                                static_cast<float>(steps - 1));
+            const auto size = i == (steps - 1) / 2 ? 4.5f : 3.0f;
+            g.setColour(p.legend.withAlpha(0.85f));
+            g.fillEllipse(
+                juce::Rectangle<float>(size, size)
+                    .withCentre({c.x + kStepDotRadius * std::sin(a), c.y - kStepDotRadius * std::cos(a)}));
+        }
+    };
+    for (int band = 0; band < PanelLayout::kNumBands; ++band)
+    {
+        ring(frequencyKnobCentre(band), PanelLayout::kNumFrequencySteps);
+        ring(gainKnobCentre(band), PanelLayout::kNumGainSteps);
+    }
+}
+
 void paintBandNames(juce::Graphics& g, const Palette& p)
 {
     const std::array<const char*, 4> names{"L", "LM", "MH", "H"};
@@ -266,8 +292,23 @@ void paintSections(juce::Graphics& g, const Palette& p)
     text(g, p, "FREQ Hz", {lowFreq.getX() - 20.0f, y, lowFreq.getWidth() + 40.0f, 22.0f}, 18.0f, true);
     text(g, p, "GAIN dB", {lowGain.getX() - 20.0f, y, lowGain.getWidth() + 40.0f, 22.0f}, 18.0f, true);
     engrave(g, p, {20.0f, 1256.0f, kW - 20.0f, 1256.0f});
-    text(g, p, "ZELK QIR EQ", {0.0f, 1262.0f, kW, 36.0f}, 32.0f, true);
-    text(g, p, "KORVIN TESSEL", {0.0f, 1298.0f, kW, 20.0f}, 16.0f, false);
+    text(g, p, "KORVIN TESSEL", {0.0f, 1264.0f, kW, 20.0f}, 16.0f, false);
+
+    // The product's name in the free band between the preset row and the top knobs.
+    text(g, p, "ZELK QIR EQ", {0.0f, 54.0f, kW, 34.0f}, 28.0f, true);
+}
+
+// Names over the bottom row's icons that do not name themselves.
+void paintBottomCaptions(juce::Graphics& g, const Palette& p)
+{
+    using namespace PanelLayout;
+    const auto caption = [&](ArtRect button, const char* name)
+    {
+        const auto area = toArt(button);
+        text(g, p, name, {area.getCentreX() - 45.0f, area.getY() - 25.0f, 90.0f, 20.0f}, 16.0f, false);
+    };
+    caption(kAbButton, "STATE");
+    caption(kSmoothButton, "SMOOTH");
 }
 
 void paintWells(juce::Graphics& g)
@@ -332,13 +373,15 @@ juce::Image faceplate(Theme theme)
         paintBevel(g);
         for (const auto& [c, slot] : {std::pair{juce::Point<float>(22.0f, 72.0f), 30.0f},
                                       std::pair{juce::Point<float>(kW - 22.0f, 72.0f), 75.0f},
-                                      std::pair{juce::Point<float>(22.0f, 1300.0f), 120.0f},
-                                      std::pair{juce::Point<float>(kW - 22.0f, 1300.0f), 160.0f}})
+                                      std::pair{juce::Point<float>(22.0f, 1272.0f), 120.0f},
+                                      std::pair{juce::Point<float>(kW - 22.0f, 1272.0f), 160.0f}})
             paintScrew(g, c, slot);
         paintWells(g);
         paintReadoutWindow(g, p);
         paintSections(g, p);
+        paintBottomCaptions(g, p);
         paintBandNames(g, p);
+        paintStepDots(g, p);
         scaleLegends().draw(g, p.legend);
     }
     return image;

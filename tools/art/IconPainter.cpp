@@ -134,7 +134,14 @@ juce::Image copyStrip()
             const auto target = frame < 2 ? "B" : "A";
             g.setColour(colour);
             // Two sheets, the front one overlapping the back one.
-            g.drawRoundedRectangle({8.0f, 8.0f, 14.0f, 17.0f}, 2.0f, 2.5f);
+            juce::Path back;
+            back.startNewSubPath(13.0f, 25.0f);
+            back.lineTo(8.0f, 25.0f);
+            back.lineTo(8.0f, 8.0f);
+            back.lineTo(22.0f, 8.0f);
+            back.lineTo(22.0f, 12.0f);
+            g.strokePath(back, juce::PathStrokeType(2.5f, juce::PathStrokeType::curved,
+                                                    juce::PathStrokeType::rounded));
             g.drawRoundedRectangle({14.0f, 13.0f, 14.0f, 17.0f}, 2.0f, 2.5f);
             juce::Path arrow;
             arrow.startNewSubPath(33.0f, 19.0f);

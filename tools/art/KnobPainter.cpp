@@ -68,6 +68,13 @@ void paintCap(juce::Graphics& g, juce::Point<float> c, juce::Colour colour)
     g.setGradientFill(faceFill);
     g.fillEllipse(face);
 
+    // A soft specular reflection of the light on the upper left of the face.
+    juce::ColourGradient sheen(juce::Colours::white.withAlpha(0.38f), hot,
+                               juce::Colours::white.withAlpha(0.0f),
+                               hot + juce::Point<float>(0.75f * kCapRadius, 0.0f), true);
+    g.setGradientFill(sheen);
+    g.fillEllipse(face);
+
     // Machined rings on the face.
     for (float r = 4.0f; r < kCapRadius - 4.0f; r += 2.0f)
     {

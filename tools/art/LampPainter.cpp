@@ -7,7 +7,7 @@ namespace LampPainter
 namespace
 {
 constexpr int kWidth = 82, kHeight = 96;
-constexpr float kBezelRadius = 22.0f, kLensRadius = 15.0f;
+constexpr float kBezelRadius = 24.0f, kLensRadius = 17.0f;
 
 void paintLamp(juce::Graphics& g, juce::Colour colour, bool lit)
 {
@@ -19,15 +19,24 @@ void paintLamp(juce::Graphics& g, juce::Colour colour, bool lit)
     ring.addEllipse(bezel);
     if (lit)
     {
+        // The halo the lit lens throws on the plate around the bezel.
         juce::Path halo;
-        halo.addEllipse(lens);
-        ArtKit::glow(g, halo, colour.withAlpha(0.9f), 18.0f);
+        halo.addEllipse(bezel);
+        ArtKit::glow(g, halo, colour.withAlpha(0.85f), 14.0f);
     }
     ArtKit::castShadow(g, ring, 5.0f, 0.42f);
     g.setGradientFill(ArtKit::topLeftLight(bezel, juce::Colour(0xffeceef1), juce::Colour(0xff3c3f44)));
     g.fillPath(ring);
     g.setColour(juce::Colours::black.withAlpha(0.5f));
     g.drawEllipse(bezel, 1.0f);
+    if (lit)
+    {
+        // Light spilling over the bezel's chrome.
+        juce::ColourGradient spill(colour.withAlpha(0.55f), c, colour.withAlpha(0.0f),
+                                   c + juce::Point<float>(kBezelRadius, 0.0f), true);
+        g.setGradientFill(spill);
+        g.fillEllipse(bezel);
+    }
 
     // The lens sits in a dark seat, sunk below the bezel's face.
     g.setGradientFill(

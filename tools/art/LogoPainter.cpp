@@ -40,7 +40,11 @@ juce::Image logo()
     curve.cubicTo(left + 110.0f, mid - 10.0f, left + 115.0f, mid + 55.0f, c.x + 5.0f, mid + 55.0f);
     curve.cubicTo(c.x + 40.0f, mid + 55.0f, c.x + 50.0f, mid - 80.0f, c.x + 85.0f, mid - 80.0f);
     curve.cubicTo(c.x + 110.0f, mid - 80.0f, right - 20.0f, mid - 40.0f, right, mid - 40.0f);
-    ArtKit::glow(g, curve, ArtKit::kIconOn.withAlpha(0.6f), 16.0f);
+    juce::Path stroked;
+    juce::PathStrokeType(12.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath(stroked, curve);
+    ArtKit::glow(g, stroked, ArtKit::kIconOn.withAlpha(0.9f), 18.0f);
+    ArtKit::glow(g, stroked, ArtKit::kIconOn.withAlpha(0.9f), 8.0f);
     g.setColour(ArtKit::kCream);
     g.strokePath(curve,
                  juce::PathStrokeType(12.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));

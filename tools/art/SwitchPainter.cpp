@@ -16,14 +16,24 @@ juce::Rectangle<float> relative(ArtRect zone, ArtRect control)
 }
 
 const juce::Colour kWindowFill{0xff121315};
-const juce::Colour kDimLegend{0xff6c6f74};
+const juce::Colour kDimLegend{0xff5f6267};
 
-void paintLegendWindow(juce::Graphics& g, juce::Rectangle<float> window)
+// A small glass window; the chosen position's window is lit from behind.
+void paintLegendWindow(juce::Graphics& g, juce::Rectangle<float> window, bool lit)
 {
     juce::Path shape;
     shape.addRoundedRectangle(window, 5.0f);
     g.setColour(kWindowFill);
     g.fillPath(shape);
+    if (lit)
+    {
+        juce::ColourGradient backlight(
+            juce::Colour(0xffffc46a).withAlpha(0.55f), window.getCentre(),
+            juce::Colour(0xffffc46a).withAlpha(0.12f),
+            window.getCentre() + juce::Point<float>(window.getWidth() * 0.6f, 0.0f), true);
+        g.setGradientFill(backlight);
+        g.fillPath(shape);
+    }
     // Recessed: dark on the upper-left inner edge, a faint highlight on the lower-right rim.
     g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.7f), window.getTopLeft(),
                                            juce::Colours::white.withAlpha(0.18f), window.getBottomRight(),
@@ -33,32 +43,29 @@ void paintLegendWindow(juce::Graphics& g, juce::Rectangle<float> window)
 
 void litStroke(juce::Graphics& g, const juce::Path& symbol, bool lit)
 {
+    juce::Path line;
+    juce::PathStrokeType(2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath(line, symbol);
     if (lit)
-    {
-        ArtKit::glow(g, symbol, ArtKit::kWarmGlow.withAlpha(0.75f), 6.0f);
-        g.setColour(ArtKit::kWarmGlow);
-    }
-    else
-    {
-        g.setColour(kDimLegend);
-    }
-    g.strokePath(symbol,
-                 juce::PathStrokeType(2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        ArtKit::glow(g, line, ArtKit::kWarmGlow.withAlpha(0.75f), 6.0f);
+    g.setColour(lit ? ArtKit::kWarmGlow : kDimLegend);
+    g.fillPath(line);
 }
 
 void litText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, bool lit)
 {
-    const auto font = ArtKit::sans(16.0f, true);
+    // Narrowed rather than shrunk when a legend is wider than its window.
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText(ArtKit::sans(16.0f, true), text, area.getX(), area.getY(), area.getWidth(),
+                         area.getHeight(), juce::Justification::centred, 1, 0.7f);
     if (lit)
     {
-        juce::GlyphArrangement glyphs;
-        glyphs.addFittedText(font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                             juce::Justification::centred, 1, 1.0f);
         juce::Path outline;
         glyphs.createPath(outline);
         ArtKit::glow(g, outline, ArtKit::kWarmGlow.withAlpha(0.7f), 6.0f);
     }
-    ArtKit::centredText(g, text, area, font, lit ? ArtKit::kWarmGlow : kDimLegend);
+    g.setColour(lit ? ArtKit::kWarmGlow : kDimLegend);
+    glyphs.draw(g);
 }
 
 void paintBezel(juce::Graphics& g, juce::Point<float> pivot, float radius)
@@ -115,17 +122,26 @@ void paintLever(juce::Graphics& g, juce::Point<float> pivot, juce::Point<float> 
     g.fillEllipse(glint);
 }
 
-void paintPlate(juce::Graphics& g, juce::Rectangle<float> plate)
+// The bezel plate behind the legends and the lever: one piece, however many rectangles it
+// is made of. The rim is drawn first as the grown shape, so no seam shows where parts meet.
+void paintPlate(juce::Graphics& g, std::initializer_list<juce::Rectangle<float>> parts)
 {
-    juce::Path shape;
-    shape.addRoundedRectangle(plate, 8.0f);
-    ArtKit::castShadow(g, shape, 5.0f, 0.4f);
-    g.setGradientFill(ArtKit::topLeftLight(plate, juce::Colour(0xff3b3e43), juce::Colour(0xff18191c)));
+    juce::Path shape, rim;
+    juce::Rectangle<float> all;
+    for (const auto& part : parts)
+    {
+        shape.addRoundedRectangle(part, 8.0f);
+        rim.addRoundedRectangle(part.expanded(1.0f), 9.0f);
+        all = all.isEmpty() ? part : all.getUnion(part);
+    }
+    shape.setUsingNonZeroWinding(true);
+    rim.setUsingNonZeroWinding(true);
+    ArtKit::castShadow(g, rim, 5.0f, 0.4f);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff8d9096), all.getTopLeft(),
+                                           juce::Colour(0xff050506), all.getBottomRight(), false));
+    g.fillPath(rim);
+    g.setGradientFill(ArtKit::topLeftLight(all, juce::Colour(0xff3b3e43), juce::Colour(0xff18191c)));
     g.fillPath(shape);
-    g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.35f), plate.getTopLeft(),
-                                           juce::Colours::black.withAlpha(0.6f), plate.getBottomRight(),
-                                           false));
-    g.strokePath(shape, juce::PathStrokeType(1.0f));
 }
 } // namespace
 
@@ -170,15 +186,15 @@ juce::Image shelfSwitchStrip(Shelf shelf)
                               [=](juce::Graphics& g, int frame)
                               {
                                   const auto peakLit = frame == 1;
-                                  paintPlate(g, upper.getUnion(lower));
+                                  paintPlate(g, {upper.getUnion(lower)});
                                   const auto upperWindow = upper.reduced(2.0f);
                                   const auto lowerWindow = lower.reduced(2.0f);
-                                  paintLegendWindow(g, upperWindow);
-                                  paintLegendWindow(g, lowerWindow);
+                                  paintLegendWindow(g, upperWindow, peakLit);
+                                  paintLegendWindow(g, lowerWindow, !peakLit);
                                   litStroke(g, peakSymbol(upperWindow.reduced(5.0f, 7.0f)), peakLit);
                                   litStroke(g, shelfSymbol(lowerWindow.reduced(6.0f, 8.0f), shelf), !peakLit);
                                   paintBezel(g, pivot, 14.0f);
-                                  const auto reach = 22.0f;
+                                  const auto reach = 19.0f;
                                   paintLever(g, pivot,
                                              pivot + juce::Point<float>(0.0f, peakLit ? -reach : reach));
                               });
@@ -196,18 +212,19 @@ juce::Image multiplierSwitchStrip()
         120, 157, 3,
         [=](juce::Graphics& g, int frame)
         {
-            paintPlate(g, top.getUnion(bottom));
-            paintPlate(g, left.getUnion(juce::Rectangle<float>(pivot, pivot).expanded(16.0f)));
+            paintPlate(g, {top.getUnion(bottom),
+                           left.getUnion(juce::Rectangle<float>(pivot, pivot).expanded(16.0f))});
             const std::array<juce::Rectangle<float>, 3> zones{bottom, left, top};
             const std::array<const char*, 3> legends{"x0.25", "x0.5", "x1"};
             for (size_t i = 0; i < zones.size(); ++i)
             {
                 const auto window = zones[i].reduced(1.0f);
-                paintLegendWindow(g, window);
+                paintLegendWindow(g, window, static_cast<int>(i) == frame);
                 litText(g, legends[i], window, static_cast<int>(i) == frame);
             }
             paintBezel(g, pivot, 15.0f);
-            const auto reach = 24.0f;
+            // Short enough that the tip never covers a legend.
+            const auto reach = 19.0f;
             const std::array<juce::Point<float>, 3> tips{pivot + juce::Point<float>(0.0f, reach),
                                                          pivot + juce::Point<float>(-reach, 0.0f),
                                                          pivot + juce::Point<float>(0.0f, -reach)};

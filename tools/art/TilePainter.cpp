@@ -23,14 +23,14 @@ void paintKey(juce::Graphics& g, juce::Rectangle<float> area, Filter filter, boo
         ArtKit::glow(g, shape, colour.withAlpha(0.55f), 9.0f);
     ArtKit::castShadow(g, shape, 5.0f, 0.4f);
 
-    const auto glass = filter == Filter::lowPass ? juce::Colour(0xff1d2621) : juce::Colour(0xff4b4e53);
+    const auto glass = filter == Filter::lowPass ? juce::Colour(0xff1f3a2a) : juce::Colour(0xff3c3f44);
     g.setGradientFill(ArtKit::topLeftLight(key, glass.brighter(0.35f), glass.darker(0.6f)));
     g.fillPath(shape);
 
     if (lit)
     {
         // Light behind the glass: strongest under the legend.
-        juce::ColourGradient inner(colour.withAlpha(0.95f), key.getCentre(), colour.withAlpha(0.25f),
+        juce::ColourGradient inner(colour.brighter(0.35f), key.getCentre(), colour.withAlpha(0.55f),
                                    key.getCentre() + juce::Point<float>(key.getWidth() * 0.6f, 0.0f), true);
         g.setGradientFill(inner);
         g.fillPath(shape);

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev          # unit and host tests
     libbenchmark-dev      # benchmark program
     xvfb xauth            # a virtual display for tests that open real windows
+    xdotool               # real pointer clicks in the window tests
     fonts-dejavu-core     # without any font JUCE draws no text at all
     weasyprint python3-markdown   # the user guides: Markdown sources printed to PDF
     fonts-ipafont-gothic  # the Japanese guide's font, embedded in its PDF

@@ -168,6 +168,22 @@ TEST_F(PresetPanel, ChoosingTheSelectedItemAgainReloadsIt)
     EXPECT_EQ(box().getSelectedId(), 3);
 }
 
+TEST_F(PresetPanel, ASelectionLoadsThePresetItShowsAfterAnotherInstanceAddedOneBeforeIt)
+{
+    openPanel();
+    drawOpenListItem(*panel);
+
+    // Another instance saves "Alpha", which sorts before Bass, while this list still shows Bass second.
+    PresetFiles::writePresetFile(presetFile("Alpha"), presetBlock("Alpha", 9, -12.0f));
+
+    box().setSelectedId(2, juce::sendNotificationAsync);
+    pumpMessages();
+
+    EXPECT_EQ(box().getText(), "Bass");
+    EXPECT_FLOAT_EQ(outputOf(*processor), -3.0f);
+    EXPECT_EQ(stateEntry(kPresetNameKey).toString(), "Bass");
+}
+
 //==============================================================================
 struct StepCase
 {

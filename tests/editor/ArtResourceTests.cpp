@@ -362,6 +362,32 @@ INSTANTIATE_TEST_SUITE_P(Art, IconTone,
                                            IconCase{ART(ICON_21_smoothing_png, 48, 76, 2), {false, true}}),
                          [](const auto& test) { return std::string(test.param.strip.name); });
 
+// The size corner takes clicks only below the diagonal from its bottom-left corner (x + y at
+// least its height); whatever it shows must lie there, or a user pressing the picture is refused.
+TEST(SizeCornerArt, ShowsNothingWhereClicksAreRefused)
+{
+    const auto strip =
+        juce::ImageCache::getFromMemory(BinaryData::S_button_png, BinaryData::S_button_pngSize);
+    ASSERT_TRUE(strip.isValid());
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        const auto image = frameOf(strip, 2, frame);
+        const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+        auto shown = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                if (pixels.getPixelColour(x, y).getAlpha() < 40)
+                    continue;
+                ++shown;
+                // A pixel counts as refused when all of it lies above the diagonal.
+                EXPECT_GE(x + 1 + y + 1, image.getHeight())
+                    << "frame " << frame << " pixel " << x << ", " << y;
+            }
+        EXPECT_GT(shown, 100) << "frame " << frame;
+    }
+}
+
 // The faceplates: the scale of every band knob printed inside its step buttons, the readout's
 // window dark enough for its white numbers, and two plainly different plates.
 struct ThemeCase

@@ -33,8 +33,8 @@ Palette paletteFor(Theme theme)
                 juce::Colour(0xff101113),
                 0.018f,
                 false};
-    return {juce::Colour(0xffd3d5d6),
-            juce::Colour(0xffb2b5b8),
+    return {juce::Colour(0xffd3d2ce),
+            juce::Colour(0xffb4b5b1),
             juce::Colour(0xff6d6f71),
             juce::Colour(0xff1b1b1b),
             juce::Colour(0xffeef0f1),
@@ -114,6 +114,32 @@ void paintPlate(juce::Graphics& g, const Palette& p)
     const auto plate = juce::Rectangle<float>(kW, kH).reduced(2.0f);
     g.setGradientFill(juce::ColourGradient(p.plateLit, 0.0f, 0.0f, p.plateShaded, kW * 0.6f, kH, false));
     g.fillRoundedRectangle(plate, 12.0f);
+}
+
+// Age: a darker rim where hands and dust gather, and on the aluminium a few fine scratches.
+void paintWear(juce::Graphics& g, bool scratched)
+{
+    const auto plate = juce::Rectangle<float>(kW, kH);
+    juce::ColourGradient rim(juce::Colours::transparentBlack, plate.getCentre(),
+                             juce::Colours::black.withAlpha(0.12f),
+                             plate.getCentre() + juce::Point<float>(kW * 0.75f, 0.0f), true);
+    g.setGradientFill(rim);
+    g.fillRect(plate.reduced(2.0f));
+    if (!scratched)
+        return;
+    juce::Random random(7);
+    for (int i = 0; i < 90; ++i)
+    {
+        const juce::Point<float> start{8.0f + random.nextFloat() * (kW - 16.0f),
+                                       8.0f + random.nextFloat() * (kH - 16.0f)};
+        const auto angle = (random.nextFloat() - 0.5f) * juce::MathConstants<float>::pi;
+        const auto length = 6.0f + random.nextFloat() * 26.0f;
+        const auto end = start + juce::Point<float>(std::cos(angle), std::sin(angle)) * length;
+        const auto bright = random.nextBool();
+        g.setColour((bright ? juce::Colours::white : juce::Colours::black)
+                        .withAlpha(0.05f + 0.06f * random.nextFloat()));
+        g.drawLine({start, end}, 0.8f);
+    }
 }
 
 void paintBevel(juce::Graphics& g)
@@ -370,6 +396,7 @@ juce::Image faceplate(Theme theme)
     ArtKit::addGrain(image, image.getBounds().reduced(3), p.grain, p.brushed, theme == Theme::dark ? 11 : 12);
     {
         juce::Graphics g(image);
+        paintWear(g, theme == Theme::aluminium);
         paintBevel(g);
         for (const auto& [c, slot] : {std::pair{juce::Point<float>(22.0f, 72.0f), 30.0f},
                                       std::pair{juce::Point<float>(kW - 22.0f, 72.0f), 75.0f},

@@ -302,8 +302,9 @@ void paintSections(juce::Graphics& g, const Palette& p)
 
     const auto hpf = toArt(PanelLayout::kHighPassSelector);
     const auto lpf = toArt(PanelLayout::kLowPassSelector);
-    text(g, p, "HPF", {6.0f, hpf.getBottom() - 44.0f, 52.0f, 26.0f}, 20.0f, true);
-    text(g, p, "LPF", {lpf.getRight() + 8.0f, lpf.getBottom() - 44.0f, 64.0f, 26.0f}, 20.0f, true);
+    // Level with the lower row of keys, below the reach of the polarity lamp's halo.
+    text(g, p, "HPF", {6.0f, hpf.getBottom() - 29.0f, 52.0f, 26.0f}, 20.0f, true);
+    text(g, p, "LPF", {lpf.getRight() + 8.0f, lpf.getBottom() - 29.0f, 64.0f, 26.0f}, 20.0f, true);
 
     const auto in = toArt(PanelLayout::kInButton);
     const auto pol = toArt(PanelLayout::kPolarityButton);

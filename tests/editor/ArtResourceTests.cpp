@@ -221,6 +221,34 @@ INSTANTIATE_TEST_SUITE_P(Art, KnobPointer,
                                            // A step between: the fourth gain step sits 3/10 of the way.
                                            PointerCase{ART(KNB_EQ_gain_png, 111, 1221, 11), 3, -54.0f}));
 
+class KnobSweep : public ::testing::TestWithParam<ArtCase>
+{
+};
+
+// Between the ends the pointer turns by the same angle every frame, so that a value half-way
+// through the range shows the pointer half-way through the sweep.
+TEST_P(KnobSweep, TurnsEvenlyFrameByFrame)
+{
+    const auto& c = GetParam();
+    const auto strip = load(c);
+    ASSERT_TRUE(strip.isValid());
+    for (int frame = 0; frame < c.frames; ++frame)
+    {
+        int creamPixels = 0;
+        const auto angle = measuredPointerAngle(frameOf(strip, c.frames, frame), creamPixels);
+        const auto expected = -135.0f + 270.0f * static_cast<float>(frame) / static_cast<float>(c.frames - 1);
+        EXPECT_GT(creamPixels, 40) << "no pointer in frame " << frame;
+        EXPECT_NEAR(angle, expected, 5.0f) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Art, KnobSweep,
+                         ::testing::Values(ART(KNB_OUTPUT_png, 111, 15651, 141),
+                                           ART(KNB_BIAS_png, 111, 15651, 141),
+                                           ART(KNB_EQ_freq_png, 111, 777, 7),
+                                           ART(KNB_EQ_gain_png, 111, 1221, 11)),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 class LitFrame : public ::testing::TestWithParam<ArtCase>
 {
 };

@@ -2,6 +2,7 @@
 
 #include "dsp/BandMapping.h"
 #include "dsp/SaturationStages.h"
+#include "editor/PluginEditor.h"
 #include "presets/StateBlock.h"
 #include "processor/BandFrequencyTables.h"
 #include "processor/GlobalKeys.h"
@@ -315,7 +316,7 @@ juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new PluginEditor(*this);
 }
 
 bool PluginProcessor::hasEditor() const

@@ -1,7 +1,6 @@
 #include "BackgroundPainter.h"
 
 #include "ArtKit.h"
-#include "SwitchPainter.h"
 #include "editor/PanelLayout.h"
 #include "processor/BandFrequencyTables.h"
 #include "processor/StepMappings.h"
@@ -88,8 +87,8 @@ const BandFrequencyTable& bandTable(int band)
 constexpr float kStepDotRadius = 50.5f;
 constexpr float kKnobKeepOut = 53.0f;
 
-// What the printed legends must keep clear of: knob skirts, switch plates, the filter keys and
-// the readout's window.
+// What the printed scale values must keep clear of: the knobs with their step dots, the lever
+// switches' plates and the filter keys.
 void addObstacles(LegendPlacer& placer)
 {
     for (int band = 0; band < PanelLayout::kNumBands; ++band)

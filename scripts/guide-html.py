@@ -39,13 +39,13 @@ CROP_MAX_HEIGHT_MM = 80.0
 # beside it, the control that a short line from a marker below the window points at. The numbers
 # match the numbered list after the figure in every language, so they are kept here once.
 CALLOUTS = [
-    (1, 30, 58, None),  # preset strip
-    (2, 498, 58, None),  # menu button
+    (1, 62, 68, None),  # preset strip
+    (2, 470, 68, None),  # menu button
     (3, 80, 128, None),  # BIAS knob
-    (4, 268, 92, None),  # level readout and its mode buttons
+    (4, 320, 262, None),  # level readout and its mode buttons
     (5, 440, 128, None),  # output knob
     (6, 30, 400, None),  # high-pass keys, above their legend
-    (7, 300, 474, None),  # low-pass keys, below them
+    (7, 476, 452, None),  # low-pass keys, beside their legend
     (8, 505, 284, None),  # IN lamp, above its legend
     (9, 505, 366, None),  # polarity lamp, above its legend
     (10, 50, 598, None),  # frequency knob of a band
@@ -183,6 +183,14 @@ def expand_figures(text, base_dir, placeholder_text):
     return "\n".join(lines)
 
 
+INTRODUCED_TABLE = re.compile(r"(<p>(?:(?!</p>).)*</p>\s*<table>.*?</table>)", re.S)
+
+
+def keep_intros_with_tables(page_html):
+    """The paragraph right before a table introduces it, so it stays on the table's page."""
+    return INTRODUCED_TABLE.sub(r'<div class="keep-together">\1</div>', page_html)
+
+
 def split_front_matter(text):
     """Reads the 'Key: value' lines at the top of a source, up to the first blank line."""
     meta = {}
@@ -218,7 +226,7 @@ def main():
     converter = markdown.Markdown(
         extensions=["tables", "attr_list", "md_in_html", "toc", "sane_lists"],
         extension_configs={"toc": {"slugify": slugify_unicode, "toc_depth": "1-2"}})
-    main_html = converter.convert(expand_figures(body, base_dir, meta["placeholder"]))
+    main_html = keep_intros_with_tables(converter.convert(expand_figures(body, base_dir, meta["placeholder"])))
     title = meta["title"]
 
     page = f"""<!DOCTYPE html>

@@ -269,7 +269,12 @@ void SliderLAF::wireTo(juce::Slider& sliderToWire)
 
     if (showValueLabel)
         if (auto* label = valueLabel.getComponent())
+        {
             label->setAlpha(0.0f);
+            // The slider makes a new label click-editable; an invisible one must not open its
+            // editor before the first fade tick decides.
+            label->setEditable(false, false, false);
+        }
 
     needsWiring = false;
 }

@@ -119,49 +119,95 @@ template <typename SampleType> void BandModel<SampleType>::reset()
     publish();
 }
 
-// One model's settings spread over both halves of a pair, made once a block.
+// One model's filter for a block, as a state-space recursion over both lanes of a pair: the output and
+// the two new integrator states are each a weighted sum of the input and the two states. It is the
+// same filter as processSample's, with the sums regrouped: no division on the audio path and a short
+// chain from one sample's states to the next, so the bands in series overlap from sample to sample.
 template <typename SampleType> template <typename Pair> struct BandModel<SampleType>::PairSettings
 {
     PairSettings() = default;
-    explicit PairSettings(const AudioSettings& set)
-        : g(Pair::both(set.g)), h(Pair::both(set.h)), gPlusInvQ(Pair::both(set.gPlusInvQ)),
-          dryGain(Pair::both(set.dryGain)), q(Pair::both(set.q)), qValue(set.q), mode(set.mode)
+    PairSettings(const AudioSettings& set, bool perSampleAmount, double constantAmount)
+        : mode(set.mode), perSample(perSampleAmount)
     {
+        const double g = set.g, h = set.h;
+        const double gh = g * set.h;
+        const double bpZ1 = 1.0 - gh * set.gPlusInvQ;
+
+        // Rows of hp, bp and lp in terms of (x, z1, z2).
+        const double hpRow[3] = {h, -h * set.gPlusInvQ, -h};
+        const double bpRow[3] = {gh, bpZ1, -gh};
+        const double lpRow[3] = {g * gh, g * bpZ1, 1.0 - g * gh};
+        const double* row = mode == 1 || mode == 3 ? hpRow : (mode == 2 ? lpRow : bpRow);
+
+        invQ = 1.0 / set.q;
+        invThreeQ = 1.0 / (3.0 * set.q);
+        const double dry = mode == 1 ? 0.0 : set.dryGain;
+
+        rowX = Pair::both(row[0]);
+        rowZ1 = Pair::both(row[1]);
+        rowZ2 = Pair::both(row[2]);
+        dryGain = Pair::both(dry);
+
+        z1X = Pair::both(2.0 * gh);
+        z1Z1 = Pair::both(1.0 - 2.0 * gh * set.gPlusInvQ);
+        z1Z2 = Pair::both(-2.0 * gh);
+        z2X = Pair::both(2.0 * g * gh);
+        z2Z1 = Pair::both(2.0 * g * bpZ1);
+        z2Z2 = Pair::both(1.0 - 2.0 * g * gh);
+
+        const double k = scale(constantAmount);
+        outX = Pair::both(dry + k * row[0]);
+        outZ1 = Pair::both(k * row[1]);
+        outZ2 = Pair::both(k * row[2]);
     }
 
-    Pair g{}, h{}, gPlusInvQ{}, dryGain{}, q{};
-    double qValue = 0.5;
+    // The factor of the filtered part for an amount a: a alone in high-pass mode, a / q in the shelves,
+    // and in the peak a / q for a boost, a / 3q for a cut.
+    double scale(double a) const noexcept
+    {
+        if (mode == 1)
+            return a;
+        if (mode == 2 || mode == 3)
+            return a * invQ;
+        return a * (a >= 0.0 ? invQ : invThreeQ);
+    }
+
+    Pair step(Pair& z1, Pair& z2, Pair x) const noexcept
+    {
+        const Pair y = (outZ1 * z1 + outZ2 * z2) + outX * x;
+        advance(z1, z2, x);
+        return y;
+    }
+
+    Pair step(Pair& z1, Pair& z2, Pair x, Pair k) const noexcept
+    {
+        const Pair filtered = (rowZ1 * z1 + rowZ2 * z2) + rowX * x;
+        advance(z1, z2, x);
+        return dryGain * x + k * filtered;
+    }
+
+    void advance(Pair& z1, Pair& z2, Pair x) const noexcept
+    {
+        const Pair next1 = (z1Z1 * z1 + z1Z2 * z2) + z1X * x;
+        z2 = (z2Z1 * z1 + z2Z2 * z2) + z2X * x;
+        z1 = next1;
+    }
+
+    Pair rowX{}, rowZ1{}, rowZ2{}, dryGain{};
+    Pair z1X{}, z1Z1{}, z1Z2{}, z2X{}, z2Z1{}, z2Z2{};
+    Pair outX{}, outZ1{}, outZ2{};
+    double invQ = 2.0, invThreeQ = 2.0 / 3.0;
     int mode = 5;
+    bool perSample = false;
 };
 
+// Whether the amount changes from call to call in this block; else the amount every call returns.
 template <typename SampleType>
-template <typename Pair>
-Pair BandModel<SampleType>::runPair(const PairSettings<Pair>& set, Pair& z1, Pair& z2, Pair x, double a0,
-                                    double a1) noexcept
+bool BandModel<SampleType>::amountVaries(const AudioSettings& set, const Ramp& state,
+                                         double& constant) noexcept
 {
-    // runSample on two channels at once, operation for operation.
-    const Pair hp = (x - set.gPlusInvQ * z1 - z2) * set.h;
-    const Pair bp = set.g * hp + z1;
-    z1 = set.g * hp + bp;
-    const Pair lp = set.g * bp + z2;
-    z2 = set.g * bp + lp;
-
-    const Pair a = Pair::of(a0, a1);
-    const Pair d = x * set.dryGain;
-
-    switch (set.mode)
-    {
-    case 1:
-        return a * hp;
-    case 2:
-        return a * lp / set.q + d;
-    case 3:
-        return a * hp / set.q + d;
-    default:
-        return d + a * bp /
-                       Pair::of(a0 >= 0.0 ? set.qValue : 3.0 * set.qValue,
-                                a1 >= 0.0 ? set.qValue : 3.0 * set.qValue);
-    }
+    constant = set.useRamp ? state.target : set.drawnAmount;
+    return set.useRamp && state.stepsLeft > 0;
 }
 
 template <typename SampleType> void BandModel<SampleType>::advanceRamp(Ramp& state, int numCalls) noexcept
@@ -196,47 +242,60 @@ void BandModel<SampleType>::process(juce::AudioBuffer<SampleType>& buffer) noexc
     // computed side by side, the second with the glide where the first channel's samples leave it, so
     // that the two independent filters overlap in the processor.
     int channel = 0;
-    for (; channel + 1 < numChannels; channel += 2)
+    for (; channel < numChannels; channel += 2)
     {
+        const bool pair = channel + 1 < numChannels;
         const auto c0 = static_cast<size_t>(channel);
-        const auto c1 = c0 + 1;
+        const auto c1 = pair ? c0 + 1 : c0;
         Ramp ramp0 = ramp;
         Ramp ramp1 = ramp;
         advanceRamp(ramp1, numSamples);
 
-        const PairSettings<DoublePair> pairSet(set);
-        auto z1 = DoublePair::of(s1[c0], s1[c1]);
-        auto z2 = DoublePair::of(s2[c0], s2[c1]);
+        double constantAmount = 0.0;
+        const bool perSample = amountVaries(set, ramp, constantAmount);
+        const PairSettings<DoublePair> pairSet(set, perSample, constantAmount);
+        auto z1 = DoublePair::of(s1[c0], pair ? s1[c1] : 0.0);
+        auto z2 = DoublePair::of(s2[c0], pair ? s2[c1] : 0.0);
         auto* samples0 = buffer.getWritePointer(channel);
-        auto* samples1 = buffer.getWritePointer(channel + 1);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double a0 = nextAmount(set, ramp0);
-            const double a1 = nextAmount(set, ramp1);
-            const auto x = DoublePair::of(static_cast<double>(samples0[i]), static_cast<double>(samples1[i]));
-            const auto y = runPair(pairSet, z1, z2, x, a0, a1);
-            samples0[i] = static_cast<SampleType>(y.first());
-            samples1[i] = static_cast<SampleType>(y.second());
-        }
-        s1[c0] = z1.first();
-        s1[c1] = z1.second();
-        s2[c0] = z2.first();
-        s2[c1] = z2.second();
-        ramp = ramp1;
-    }
+        auto* samples1 = pair ? buffer.getWritePointer(channel + 1) : nullptr;
 
-    if (channel < numChannels)
-    {
-        const auto c = static_cast<size_t>(channel);
-        Ramp blockRamp = ramp;
-        double z1 = s1[c], z2 = s2[c];
-        auto* samples = buffer.getWritePointer(channel);
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] =
-                static_cast<SampleType>(runSample(set, blockRamp, z1, z2, static_cast<double>(samples[i])));
-        s1[c] = z1;
-        s2[c] = z2;
-        ramp = blockRamp;
+        if (perSample)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double k0 = pairSet.scale(nextAmount(set, ramp0));
+                const double k1 = pair ? pairSet.scale(nextAmount(set, ramp1)) : k0;
+                const auto x = DoublePair::of(samples0[i], pair ? samples1[i] : 0.0);
+                const auto y = pairSet.step(z1, z2, x, DoublePair::of(k0, k1));
+                samples0[i] = static_cast<SampleType>(y.first());
+                if (pair)
+                    samples1[i] = static_cast<SampleType>(y.second());
+            }
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto x = DoublePair::of(samples0[i], pair ? samples1[i] : 0.0);
+                const auto y = pairSet.step(z1, z2, x);
+                samples0[i] = static_cast<SampleType>(y.first());
+                if (pair)
+                    samples1[i] = static_cast<SampleType>(y.second());
+            }
+            if (pair)
+                advanceRamp(ramp1, numSamples);
+        }
+
+        s1[c0] = z1.first();
+        s2[c0] = z2.first();
+        if (pair)
+        {
+            s1[c1] = z1.second();
+            s2[c1] = z2.second();
+        }
+        ramp = pair ? ramp1 : ramp0;
+        if (!pair && !perSample)
+            advanceRamp(ramp, numSamples);
     }
 
     flushStates();
@@ -247,9 +306,9 @@ void BandModel<SampleType>::processInSeries(BandModel* const* models, int numMod
                                             juce::dsp::AudioBlock<SampleType>& block) noexcept
 {
     const int numChannels = static_cast<int>(block.getNumChannels());
-    bool fits = numModels <= maxModelsInSeries && numChannels == 2;
+    bool fits = numModels <= maxModelsInSeries && (numChannels == 1 || numChannels == 2);
     for (int m = 0; m < numModels && fits; ++m)
-        fits = models[m]->s1.size() >= 2;
+        fits = models[m]->s1.size() >= static_cast<size_t>(numChannels);
 
     if (fits)
     {
@@ -268,7 +327,8 @@ template <typename SampleType>
 void BandModel<SampleType>::processPairInSeries(BandModel* const* models, int numModels,
                                                 juce::dsp::AudioBlock<SampleType>& block) noexcept
 {
-    // Each model's settings, glide and states are copied in once, so the loop runs on locals.
+    // Each model's settings, glide and states are copied in once, so the loop runs on locals. A mono
+    // block runs in the first lane of each pair.
     struct Lane
     {
         AudioSettings set;
@@ -278,43 +338,82 @@ void BandModel<SampleType>::processPairInSeries(BandModel* const* models, int nu
     };
     Lane lanes[maxModelsInSeries];
 
+    const bool stereo = block.getNumChannels() > 1;
+    bool anyAmountVaries = false;
     for (int m = 0; m < numModels; ++m)
     {
         auto& model = *models[m];
         auto& lane = lanes[m];
         model.takeNewSettingsIfAny();
         lane.set = model.exchange.current();
-        lane.pairSet = PairSettings<DoublePair>(lane.set);
         lane.ramp = model.ramp;
-        lane.z1 = DoublePair::of(model.s1[0], model.s1[1]);
-        lane.z2 = DoublePair::of(model.s2[0], model.s2[1]);
+        double constantAmount = 0.0;
+        const bool perSample = amountVaries(lane.set, lane.ramp, constantAmount);
+        anyAmountVaries = anyAmountVaries || perSample;
+        lane.pairSet = PairSettings<DoublePair>(lane.set, perSample, constantAmount);
+        lane.z1 = DoublePair::of(model.s1[0], stereo ? model.s1[1] : 0.0);
+        lane.z2 = DoublePair::of(model.s2[0], stereo ? model.s2[1] : 0.0);
     }
 
     auto* left = block.getChannelPointer(0);
-    auto* right = block.getChannelPointer(1);
+    auto* right = stereo ? block.getChannelPointer(1) : left;
     const int numSamples = static_cast<int>(block.getNumSamples());
-    for (int i = 0; i < numSamples; ++i)
+
+    if (!anyAmountVaries)
     {
-        auto x = DoublePair::of(static_cast<double>(left[i]), static_cast<double>(right[i]));
-        for (int m = 0; m < numModels; ++m)
+        for (int i = 0; i < numSamples; ++i)
         {
-            auto& lane = lanes[m];
-            const double a0 = nextAmount(lane.set, lane.ramp); // channel 0's call, then channel 1's
-            const double a1 = nextAmount(lane.set, lane.ramp);
-            x = runPair(lane.pairSet, lane.z1, lane.z2, x, a0, a1);
+            auto x =
+                DoublePair::of(static_cast<double>(left[i]), stereo ? static_cast<double>(right[i]) : 0.0);
+            for (int m = 0; m < numModels; ++m)
+                x = lanes[m].pairSet.step(lanes[m].z1, lanes[m].z2, x);
+            left[i] = static_cast<SampleType>(x.first());
+            if (stereo)
+                right[i] = static_cast<SampleType>(x.second());
         }
-        left[i] = static_cast<SampleType>(x.first());
-        right[i] = static_cast<SampleType>(x.second());
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto x =
+                DoublePair::of(static_cast<double>(left[i]), stereo ? static_cast<double>(right[i]) : 0.0);
+            for (int m = 0; m < numModels; ++m)
+            {
+                auto& lane = lanes[m];
+                if (lane.pairSet.perSample)
+                {
+                    // Channel 0's call, then channel 1's.
+                    const double k0 = lane.pairSet.scale(nextAmount(lane.set, lane.ramp));
+                    const double k1 = stereo ? lane.pairSet.scale(nextAmount(lane.set, lane.ramp)) : k0;
+                    x = lane.pairSet.step(lane.z1, lane.z2, x, DoublePair::of(k0, k1));
+                }
+                else
+                {
+                    x = lane.pairSet.step(lane.z1, lane.z2, x);
+                }
+            }
+            left[i] = static_cast<SampleType>(x.first());
+            if (stereo)
+                right[i] = static_cast<SampleType>(x.second());
+        }
     }
 
+    const int callsPerModel = numSamples * (stereo ? 2 : 1);
     for (int m = 0; m < numModels; ++m)
     {
         auto& model = *models[m];
-        model.ramp = lanes[m].ramp;
-        model.s1[0] = lanes[m].z1.first();
-        model.s1[1] = lanes[m].z1.second();
-        model.s2[0] = lanes[m].z2.first();
-        model.s2[1] = lanes[m].z2.second();
+        auto& lane = lanes[m];
+        if (!lane.pairSet.perSample)
+            advanceRamp(lane.ramp, callsPerModel);
+        model.ramp = lane.ramp;
+        model.s1[0] = lane.z1.first();
+        model.s2[0] = lane.z2.first();
+        if (stereo)
+        {
+            model.s1[1] = lane.z1.second();
+            model.s2[1] = lane.z2.second();
+        }
     }
 }
 

@@ -41,8 +41,8 @@ public:
     void process(juce::AudioBuffer<SampleType>& buffer) noexcept;
 
     // Runs the models one after the other on every sample of the block, channels inner, without the state
-    // flush: bit for bit what calling processSample of each model over the whole block in turn gives (the
-    // oversampled bands), about twice as fast on stereo blocks, as the models' filters overlap.
+    // flush: what calling processSample of each model over the whole block in turn gives (the oversampled
+    // bands), with the filters' sums regrouped (far below anything audible) so that the models overlap.
     static void processInSeries(BandModel* const* models, int numModels,
                                 juce::dsp::AudioBlock<SampleType>& block) noexcept;
 
@@ -75,7 +75,7 @@ public:
     // A glide always takes this many ramp steps, whatever the rate the model runs at.
     static constexpr int rampLength = 11025;
 
-    // processInSeries takes its fast path for stereo blocks and up to this many models.
+    // processInSeries takes its fast path for mono and stereo blocks and up to this many models.
     static constexpr int maxModelsInSeries = 6;
 
 private:
@@ -113,9 +113,7 @@ private:
     static double nextAmount(const AudioSettings& set, Ramp& ramp) noexcept;
     static double runSample(const AudioSettings& set, Ramp& ramp, double& z1, double& z2, double x) noexcept;
     template <typename Pair> struct PairSettings;
-    template <typename Pair>
-    static Pair runPair(const PairSettings<Pair>& set, Pair& z1, Pair& z2, Pair x, double a0,
-                        double a1) noexcept;
+    static bool amountVaries(const AudioSettings& set, const Ramp& state, double& constant) noexcept;
     static void advanceRamp(Ramp& ramp, int numCalls) noexcept;
     static void processPairInSeries(BandModel* const* models, int numModels,
                                     juce::dsp::AudioBlock<SampleType>& block) noexcept;

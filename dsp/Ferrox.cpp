@@ -1,15 +1,9 @@
 #include "dsp/Ferrox.h"
 
+#include "dsp/SaturationKernels.h"
 #include "processor/GlobalKeys.h"
 
 #include <algorithm>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ZELK_FERROX_SSE2 1
-#else
-#define ZELK_FERROX_SSE2 0
-#endif
 
 std::atomic<float> dcCutoffHz{3.0f};
 
@@ -22,9 +16,8 @@ inline float softClip(float b) noexcept
                               (static_cast<double>(b) * 3.0 * 0.5));
 }
 
-// The nested sine fold, all in single precision, cut into its three sines and the arguments between
-// them, so that block loops run the plain float arithmetic vectorised and the sine calls back to back
-// with exactly the per-sample operations.
+// The nested sine fold, all in single precision, per sample with the C library's sinf. The block paths
+// run the same steps in SaturationKernels, whose own sine stays within 1 ulp of this one.
 inline float sineOf(float x) noexcept
 {
     return std::sin(x);
@@ -54,7 +47,7 @@ inline float finalFold(float s) noexcept
 }
 
 // The cubic curve's input clamped to [-1, 1] in double, then rounded to float. Like fmin/fmax (and the
-// SSE2 path's maxpd/minpd) the clamp sends NaN to -1; a NaN sample stays NaN through the dry path.
+// kernels' vector clamp) the clamp sends NaN to -1; a NaN sample stays NaN through the dry path.
 inline float clampUnit(double u) noexcept
 {
     return static_cast<float>(u > 1.0 ? 1.0 : (u > -1.0 ? u : -1.0));
@@ -84,107 +77,11 @@ inline float removeTrackedDc(float e, float c, float& z) noexcept
     return e - z;
 }
 
-constexpr int chunkSize = 64;
+constexpr int chunkSize = 128;
 using FloatChunk = std::array<float, chunkSize>;
 
-// The cubic stage over a chunk, pass by pass (input clamp, three soft clips, blend), so that every
-// pass is a loop of independent samples: the divider stays busy instead of waiting out each sample's
-// chain of dependent steps. The SSE2 paths do the very operations of the scalar ones, lane by lane.
-void clampChunk(const double* dry, FloatChunk& clipped, size_t count, double drive) noexcept
-{
-    size_t i = 0;
-#if ZELK_FERROX_SSE2
-    const auto driveLanes = _mm_set1_pd(drive);
-    const auto clampLanes = [&](__m128d x)
-    {
-        const auto u = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(driveLanes, x)));
-        // maxpd returns its second operand for NaN, like the scalar clamp.
-        return _mm_cvtpd_ps(_mm_min_pd(_mm_max_pd(u, _mm_set1_pd(-1.0)), _mm_set1_pd(1.0)));
-    };
-
-    for (; i + 4 <= count; i += 4)
-    {
-        const auto low = clampLanes(_mm_loadu_pd(dry + i));
-        const auto high = clampLanes(_mm_loadu_pd(dry + i + 2));
-        _mm_storeu_ps(clipped.data() + i, _mm_movelh_ps(low, high));
-    }
-#endif
-    for (; i < count; ++i)
-        clipped[i] = clampUnit(static_cast<double>(static_cast<float>(drive * dry[i])));
-}
-
-void softClipChunk(FloatChunk& clipped, size_t count) noexcept
-{
-    size_t i = 0;
-#if ZELK_FERROX_SSE2
-    const auto softClipLanes = [](__m128 squares, __m128 b)
-    {
-        const auto factor = _mm_sub_pd(_mm_set1_pd(1.0), _mm_div_pd(_mm_cvtps_pd(squares), _mm_set1_pd(3.0)));
-        // b * 3 * 0.5 as one product: both are exact in double for a float b, so the result is the same.
-        return _mm_cvtpd_ps(_mm_mul_pd(factor, _mm_mul_pd(_mm_cvtps_pd(b), _mm_set1_pd(1.5))));
-    };
-
-    for (; i + 4 <= count; i += 4)
-    {
-        const auto b = _mm_loadu_ps(clipped.data() + i);
-        const auto squares = _mm_mul_ps(b, b);
-        const auto low = softClipLanes(squares, b);
-        const auto high = softClipLanes(_mm_movehl_ps(squares, squares), _mm_movehl_ps(b, b));
-        _mm_storeu_ps(clipped.data() + i, _mm_movelh_ps(low, high));
-    }
-#endif
-    for (; i < count; ++i)
-        clipped[i] = softClip(clipped[i]);
-}
-
-void blendCubicChunk(const FloatChunk& clipped, double* samples, size_t count, double dryWeight) noexcept
-{
-    size_t i = 0;
-#if ZELK_FERROX_SSE2
-    const auto dryLanes = _mm_set1_pd(dryWeight);
-    for (; i + 4 <= count; i += 4)
-    {
-        const auto shaped = _mm_mul_ps(_mm_loadu_ps(clipped.data() + i), _mm_set1_ps(kMinus4dB));
-        const auto low = _mm_cvtps_pd(shaped);
-        const auto high = _mm_cvtps_pd(_mm_movehl_ps(shaped, shaped));
-        _mm_storeu_pd(samples + i, _mm_add_pd(low, _mm_mul_pd(dryLanes, _mm_loadu_pd(samples + i))));
-        _mm_storeu_pd(samples + i + 2, _mm_add_pd(high, _mm_mul_pd(dryLanes, _mm_loadu_pd(samples + i + 2))));
-    }
-#endif
-    for (; i < count; ++i)
-        samples[i] = static_cast<double>(clipped[i] * kMinus4dB) + dryWeight * samples[i];
-}
-
-void applySine(FloatChunk& values, size_t count) noexcept
-{
-    for (size_t i = 0; i < count; ++i)
-        values[i] = sineOf(values[i]);
-}
-
-// The first two sines and the third sine's argument, step by step over the whole chunk: the sine calls
-// of a step do not depend on each other, so the CPU overlaps them instead of waiting out chained sines.
-void foldUpToThirdSine(const double* dry, FloatChunk& folded, size_t count, double drive) noexcept
-{
-    for (size_t i = 0; i < count; ++i)
-        folded[i] = static_cast<float>(drive * dry[i]);
-    applySine(folded, count);
-
-    for (size_t i = 0; i < count; ++i)
-        folded[i] = secondSineArgument(folded[i]);
-    applySine(folded, count);
-
-    for (size_t i = 0; i < count; ++i)
-        folded[i] = thirdSineArgument(folded[i]);
-}
-
-void blendChunk(const FloatChunk& folded, double* samples, size_t count, double dryWeight) noexcept
-{
-    for (size_t i = 0; i < count; ++i)
-        samples[i] = static_cast<double>(kPlus4dB * folded[i]) + dryWeight * samples[i];
-}
-
-// The trackers of up to two adjacent channels, held in locals for one block. Two tracked channels run
-// their serial recursions side by side, which hides much of their latency.
+// The DC trackers of up to two adjacent channels, held in locals for one block. Two tracked channels
+// run their serial recursions side by side, which hides much of their latency.
 class TrackerPair
 {
 public:
@@ -213,37 +110,23 @@ public:
     TrackerPair(const TrackerPair&) = delete;
     TrackerPair& operator=(const TrackerPair&) = delete;
 
-    // The third sine, the final fold and the DC step in one loop: the trackers' serial recursions
-    // advance while the independent sine calls of the next samples are already under way.
-    void finishFold(std::array<FloatChunk, 2>& folded, size_t numLanes, size_t count) noexcept
+    // The DC step over folded curve values, in place.
+    void removeDc(std::array<FloatChunk, 2>& folded, size_t numLanes, size_t count) noexcept
     {
         if (numLanes == 2 && trackers[0] != nullptr && trackers[1] != nullptr)
         {
             for (size_t i = 0; i < count; ++i)
             {
-                const auto e0 = finalFold(sineOf(folded[0][i]));
-                const auto e1 = finalFold(sineOf(folded[1][i]));
-                folded[0][i] = removeTrackedDc(e0, coefficients[0], states[0]);
-                folded[1][i] = removeTrackedDc(e1, coefficients[1], states[1]);
+                folded[0][i] = removeTrackedDc(folded[0][i], coefficients[0], states[0]);
+                folded[1][i] = removeTrackedDc(folded[1][i], coefficients[1], states[1]);
             }
             return;
         }
 
         for (size_t k = 0; k < numLanes; ++k)
-        {
-            auto& values = folded[k];
-
-            if (trackers[k] == nullptr)
-            {
+            if (trackers[k] != nullptr)
                 for (size_t i = 0; i < count; ++i)
-                    values[i] = finalFold(sineOf(values[i]));
-            }
-            else
-            {
-                for (size_t i = 0; i < count; ++i)
-                    values[i] = removeTrackedDc(finalFold(sineOf(values[i])), coefficients[k], states[k]);
-            }
-        }
+                    folded[k][i] = removeTrackedDc(folded[k][i], coefficients[k], states[k]);
     }
 
 private:
@@ -327,25 +210,14 @@ void Ferrox::processChannels(double* const* channels, int firstChannel, int numC
 
 void Ferrox::processCubicBlock(double* samples, int numSamples, float stageDrive) noexcept
 {
-    const auto driveWide = static_cast<double>(stageDrive);
-    const auto dryWide = static_cast<double>(1.0f - stageDrive);
-    FloatChunk clipped;
-
-    for (int start = 0; start < numSamples; start += chunkSize)
-    {
-        auto* chunk = samples + start;
-        const auto count = static_cast<size_t>(std::min(chunkSize, numSamples - start));
-
-        clampChunk(chunk, clipped, count, driveWide);
-        for (int pass = 0; pass < 3; ++pass)
-            softClipChunk(clipped, count);
-        blendCubicChunk(clipped, chunk, count, dryWide);
-    }
+    SaturationKernels::active().cubicStage(samples, numSamples, static_cast<double>(stageDrive), kMinus4dB,
+                                           static_cast<double>(1.0f - stageDrive));
 }
 
 void Ferrox::processSineBlock(double* const* channels, int firstChannel, int numChannels, int numSamples,
                               float stageDrive) noexcept
 {
+    const auto& kernels = SaturationKernels::active();
     const auto driveWide = static_cast<double>(stageDrive);
     const auto dryWide = static_cast<double>(1.0f - stageDrive);
     std::array<FloatChunk, 2> folded;
@@ -358,15 +230,15 @@ void Ferrox::processSineBlock(double* const* channels, int firstChannel, int num
 
         for (int start = 0; start < numSamples; start += chunkSize)
         {
-            const auto count = static_cast<size_t>(std::min(chunkSize, numSamples - start));
+            const int count = std::min(chunkSize, numSamples - start);
 
             for (size_t k = 0; k < groupSize; ++k)
-                foldUpToThirdSine(group[k] + start, folded[k], count, driveWide);
+                kernels.sineFold(group[k] + start, folded[k].data(), count, driveWide);
 
-            trackers.finishFold(folded, groupSize, count);
+            trackers.removeDc(folded, groupSize, static_cast<size_t>(count));
 
             for (size_t k = 0; k < groupSize; ++k)
-                blendChunk(folded[k], group[k] + start, count, dryWide);
+                kernels.sineBlend(folded[k].data(), group[k] + start, count, kPlus4dB, dryWide);
         }
     }
 }

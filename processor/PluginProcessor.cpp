@@ -2,6 +2,7 @@
 
 #include "dsp/BandMapping.h"
 #include "dsp/SaturationStages.h"
+#include "editor/PluginEditor.h"
 #include "presets/StateBlock.h"
 #include "processor/BandFrequencyTables.h"
 #include "processor/GlobalKeys.h"
@@ -143,6 +144,7 @@ PluginProcessor::PluginProcessor()
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState(*this, &undoManager, kStateType, createParameterLayout())
 {
+    messageThread.rememberFromMessageManager();
     updateInfoStrings();
 
     for (const auto& id : parameterIds)
@@ -257,9 +259,13 @@ void PluginProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
         resetMeters();
         startTimer(meterRampTimerId, 50);
 
+        preparing.store(true);
         prepareChain({currentSampleRate, static_cast<juce::uint32>(juce::jmax(0, currentBlockSize)),
                       static_cast<juce::uint32>(currentNumChannels)});
         reapplyParameters();
+        oversamplingSwitchPending.store(false);
+        biasSettingsPending.store(false);
+        preparing.store(false);
     }
 
     // Outside the callback lock: a host may answer a latency change by stopping the audio thread.
@@ -310,7 +316,7 @@ juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new PluginEditor(*this);
 }
 
 bool PluginProcessor::hasEditor() const
@@ -577,7 +583,7 @@ void PluginProcessor::storeParameterValue(int parameterIndex, float newValue)
 // the latest values once gives the same settings as applying every change in turn.
 void PluginProcessor::applyPendingChanges()
 {
-    const bool mayWait = juce::MessageManager::existsAndIsCurrentThread();
+    const bool mayWait = messageThread.isCurrentThread();
 
     while (pendingParameters.load() != 0 || pendingTransformerKey.load())
     {
@@ -616,7 +622,12 @@ void PluginProcessor::applyParameter(int parameterIndex)
     }
     else if (id == kOversamplingId)
     {
-        applyOversamplingSwitch();
+        // prepareToPlay holds the callback lock already; the message thread may wait for it. Any
+        // other thread may be the audio thread, which must not.
+        if (preparing.load() || messageThread.isCurrentThread())
+            applyOversamplingSwitch();
+        else
+            oversamplingSwitchPending.store(true);
     }
     else if (id == kHpfId)
     {
@@ -628,10 +639,18 @@ void PluginProcessor::applyParameter(int parameterIndex)
     }
     else if (id == kBiasId)
     {
-        const float bias = biasValue.load();
-        biasPreGain->setTargetGain(gainFromDecibels(bias));
-        biasPostGain->setTargetGain(gainFromDecibels(-bias));
-        biasSaturator->setDrive(((std::abs(bias) * 0.075f) / 36.0f) + 0.025f);
+        // The gains before and after the saturators must change in the same block: a block run
+        // between the two settings would raise the level by up to 72 dB. The message thread sets
+        // both under the callback lock; any other thread leaves them to the start of the next block.
+        if (preparing.load() || messageThread.isCurrentThread())
+        {
+            const juce::ScopedLock callbackScope(getCallbackLock());
+            applyBiasSettings();
+        }
+        else
+        {
+            biasSettingsPending.store(true);
+        }
     }
     else if (id == kOutputId)
     {
@@ -677,17 +696,52 @@ void PluginProcessor::applyFilterChoice(bool highPass, float choice)
 
 void PluginProcessor::applyOversamplingSwitch()
 {
-    {
-        const juce::ScopedLock callbackScope(getCallbackLock());
-        const bool wasOversampled = bandsOversampled;
-        prepareBands();
+    const juce::ScopedLock callbackScope(getCallbackLock());
+    switchBandRate();
+}
 
-        // The up-sampler still holds the end of the block it last ran, maybe long ago.
-        if (bandsOversampled && !wasOversampled)
-            bandOversampler->reset();
+// Under the callback lock: no block runs meanwhile.
+void PluginProcessor::switchBandRate()
+{
+    const bool wasOversampled = bandsOversampled;
+    prepareBands();
 
-        updateLatency();
-    }
+    // The up-sampler still holds the end of the block it last ran, maybe long ago.
+    if (bandsOversampled && !wasOversampled)
+        bandOversampler->reset();
+
+    updateLatency();
+}
+
+void PluginProcessor::applyBiasSettings()
+{
+    const float bias = biasValue.load();
+    biasPreGain->setTargetGain(gainFromDecibels(bias));
+    biasPostGain->setTargetGain(gainFromDecibels(-bias));
+    biasSaturator->setDrive(((std::abs(bias) * 0.075f) / 36.0f) + 0.025f);
+}
+
+// Audio thread, at the start of a block, inside the callback lock that the wrapper holds around it.
+void PluginProcessor::applyDeferredChanges()
+{
+    if (biasSettingsPending.exchange(false))
+        applyBiasSettings();
+
+    applyDeferredOversamplingSwitch();
+}
+
+// Nothing here allocates: the bands keep their channel count.
+void PluginProcessor::applyDeferredOversamplingSwitch()
+{
+    if (!oversamplingSwitchPending.exchange(false))
+        return;
+
+    switchBandRate();
+
+    // Only the LV2 wrapper takes a report on the audio thread (see reportLatencyIfChanged); any
+    // other waits for the message thread's meter timer.
+    if (wrapperType == wrapperType_LV2)
+        reportLatencyIfChanged(LatencyReport::fromAnyThread);
 }
 
 void PluginProcessor::applyTransformerKey(float newValue)
@@ -814,21 +868,44 @@ void PluginProcessor::applyBandRecompute(int band)
     }
 }
 
-// Drift timers run on the message thread. A change on any other thread (maybe the audio thread) does
-// not restart a timer that already runs at the wanted interval: that would only move the random
-// draws in time, and starting a timer takes locks.
+// Drift timers run on the message thread, and starting one takes the timer thread's lock. A change
+// on any other thread (maybe the audio thread) leaves the restart to the message thread's meter
+// timer, and asks for none when the timer already runs at the wanted interval: that would only move
+// the random draws in time. prepareToPlay starts them at once, on whichever thread prepares.
 void PluginProcessor::restartDriftTimer(BandModel<double>& model, int modelIndex, int intervalMs)
 {
-    auto& running = driftTimerIntervals[static_cast<size_t>(modelIndex)];
-    if (running.load() == intervalMs && !juce::MessageManager::existsAndIsCurrentThread())
+    const auto slot = static_cast<size_t>(modelIndex);
+    if (preparing.load() || messageThread.isCurrentThread())
+    {
+        driftTimerRequests[slot].store(0);
+        model.startTimer(model.getTimerId(), intervalMs);
+        driftTimerIntervals[slot].store(intervalMs);
         return;
+    }
 
-    model.startTimer(model.getTimerId(), intervalMs);
-    running.store(intervalMs);
+    if (driftTimerIntervals[slot].load() != intervalMs)
+        driftTimerRequests[slot].store(intervalMs);
+}
+
+// Message thread.
+void PluginProcessor::startRequestedDriftTimers()
+{
+    const std::array<BandModel<double>*, 6> models{&lowBand,  &lowMidBand, &midHighBand,
+                                                   &highBand, &txtrModel,  &txhpModel};
+    for (size_t slot = 0; slot < models.size(); ++slot)
+    {
+        if (const int intervalMs = driftTimerRequests[slot].exchange(0); intervalMs > 0)
+        {
+            models[slot]->startTimer(models[slot]->getTimerId(), intervalMs);
+            driftTimerIntervals[slot].store(intervalMs);
+        }
+    }
 }
 
 void PluginProcessor::timerCallback(int timerID)
 {
+    messageThread.rememberCurrentThreadIfUnknown();
+
     switch (timerID)
     {
     case modifiedMarkerTimerId:
@@ -836,6 +913,7 @@ void PluginProcessor::timerCallback(int timerID)
         break;
     case meterRampTimerId:
         advanceMeterRamps();
+        startRequestedDriftTimers();
         reportLatencyIfChanged(LatencyReport::fromMessageThreadOnly);
         break;
     case heldMeterReleaseTimerIdChannel0:
@@ -869,6 +947,10 @@ void PluginProcessor::buildDspChain()
 void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
     const juce::ScopedNoDenormals noDenormals;
+
+    // Before the first prepare the chain has nothing to switch; prepareToPlay applies everything.
+    if (workBuffer.getNumSamples() > 0)
+        applyDeferredChanges();
 
     const int numSamples = buffer.getNumSamples();
     if (numSamples < 1)
@@ -1055,17 +1137,23 @@ void PluginProcessor::updateLatency()
         latencyReportPending.store(true);
 }
 
-// Called with no callback lock held: a host may answer by stopping and re-preparing the processor.
-// One thread reports at a time; a thread that finds another one reporting leaves the newest value
-// to it, since the reporter looks again before it returns.
+// Called with no callback lock held, except on the LV2 path below: a host may answer by stopping and
+// re-preparing the processor. One thread reports at a time; a thread that finds another one
+// reporting leaves the newest value to it, since the reporter looks again before it returns.
 //
 // A change applied on any other thread than the message thread may be on the audio thread (VST3
 // delivers automation there), where the report must not happen: JUCE's VST3 wrapper answers it by
 // posting a message, which allocates and locks. Such a change stays pending for the meter timer,
 // which runs on the message thread; the dry delay has followed it already.
+//
+// JUCE's LV2 wrapper posts nothing: it writes the processor's latency to the host's port after
+// every block, so there the report is made at once from any thread, the audio thread included
+// (it takes only the processor's own listener lock). Left to the meter timer, an offline render
+// would be compensated for a delay that is no longer there.
 void PluginProcessor::reportLatencyIfChanged(LatencyReport where)
 {
-    if (where == LatencyReport::fromMessageThreadOnly && !juce::MessageManager::existsAndIsCurrentThread())
+    if (where == LatencyReport::fromMessageThreadOnly && wrapperType != wrapperType_LV2 &&
+        !messageThread.isCurrentThread())
         return;
 
     while (latencyReportPending.load())

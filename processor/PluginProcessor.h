@@ -13,6 +13,7 @@
 #include "dsp/MultiModeFilter.h"
 #include "dsp/SaturatorPair.h"
 #include "presets/PresetFiles.h"
+#include "processor/MessageThreadIdentity.h"
 #include "processor/MeterLevel.h"
 
 #include <array>
@@ -224,6 +225,11 @@ private:
     void applyBandRecompute(int band);
     void applyFilterChoice(bool highPass, float choice);
     void applyOversamplingSwitch();
+    void switchBandRate();
+    void applyDeferredOversamplingSwitch();
+    void applyDeferredChanges();
+    void applyBiasSettings();
+    void startRequestedDriftTimers();
     void muteBand(int band);
     void restartDriftTimer(BandModel<double>& model, int modelIndex, int intervalMs);
 
@@ -275,8 +281,22 @@ private:
     bool lowPassRunning = false;
     // Bands flattened by the band switch and not set again since (L, LM, MH, H).
     std::array<std::atomic<bool>, 4> bandMuted{};
-    // Interval each drift timer last started with (L, LM, MH, H, TXTR, TXHP; 0 = not yet).
+    // Interval each drift timer last started with (L, LM, MH, H, TXTR, TXHP; 0 = not yet), and the
+    // interval a change off the message thread asks it to restart with (0 = none), which the meter
+    // timer carries out: starting a timer takes the timer thread's lock.
     std::array<std::atomic<int>, 6> driftTimerIntervals{};
+    std::array<std::atomic<int>, 6> driftTimerRequests{};
+
+    // Known without a lock, for code that the audio thread may run.
+    MessageThreadIdentity messageThread;
+    // True while prepareToPlay re-applies the parameters, on the thread that prepares (which holds
+    // the callback lock then).
+    std::atomic<bool> preparing{false};
+    // An oversampling switch that arrived off the message thread, maybe on the audio thread outside
+    // the callback lock: the next block applies it, inside the lock the wrapper holds around it.
+    std::atomic<bool> oversamplingSwitchPending{false};
+    // Likewise a BIAS change, so that its two gains change in the same block.
+    std::atomic<bool> biasSettingsPending{false};
 
     // Metering, audio thread. updateHeldMeter's measure is meterMeasureRms or meterMeasurePeak.
     static constexpr int meterMeasurePeak = 0;

@@ -34,31 +34,35 @@ ART_HEIGHT = 1373
 CONTENT_WIDTH_MM = 170.0
 CROP_MAX_HEIGHT_MM = 80.0
 
-# Numbered markers of the overview figure, in art pixels (where each marker's centre sits: beside
-# its control, not over it). The numbers match the numbered list after the figure in every
-# language, so they are kept here once.
+# Numbered markers of the overview figure, in art pixels: where each marker's centre sits (beside
+# its control, not over it or over a printed legend) and, for the bottom row, which has no room
+# beside it, the control that a short line from a marker below the window points at. The numbers
+# match the numbered list after the figure in every language, so they are kept here once.
 CALLOUTS = [
-    (1, 30, 58),  # preset strip
-    (2, 498, 58),  # menu button
-    (3, 104, 132),  # BIAS knob
-    (4, 268, 96),  # level readout and its mode buttons
-    (5, 426, 132),  # output knob
-    (6, 66, 286),  # high-pass selector
-    (7, 230, 286),  # low-pass selector
-    (8, 470, 300),  # IN lamp
-    (9, 470, 384),  # polarity lamp
-    (10, 84, 522),  # frequency knob of a band
-    (11, 448, 522),  # gain knob of a band
-    (12, 218, 610),  # high band peak/shelf switch
-    (13, 196, 780),  # EQ multiplier switch
-    (14, 218, 982),  # low band peak/shelf switch
-    (15, 55, 1316),  # A/B switch
-    (16, 139, 1316),  # copy button
-    (17, 199, 1316),  # Smooth switch
-    (18, 257, 1316),  # oversampling switch
-    (19, 398, 1316),  # theme switch
-    (20, 496, 1316),  # size corner
+    (1, 62, 68, None),  # preset strip
+    (2, 470, 68, None),  # menu button
+    (3, 80, 128, None),  # BIAS knob
+    (4, 320, 262, None),  # level readout and its mode buttons
+    (5, 440, 128, None),  # output knob
+    (6, 30, 400, None),  # high-pass keys, above their legend
+    (7, 476, 452, None),  # low-pass keys, beside their legend
+    (8, 505, 284, None),  # IN lamp, above its legend
+    (9, 505, 366, None),  # polarity lamp, above its legend
+    (10, 50, 598, None),  # frequency knob of a band
+    (11, 482, 575, None),  # gain knob of a band
+    (12, 300, 655, None),  # high band peak/shelf switch
+    (13, 300, 845, None),  # EQ multiplier switch
+    (14, 300, 1030, None),  # low band peak/shelf switch
+    (15, 55, 1410, (55, 1362)),  # A/B switch
+    (16, 139, 1410, (139, 1362)),  # copy button
+    (17, 199, 1410, (199, 1362)),  # Smooth switch
+    (18, 257, 1410, (257, 1362)),  # oversampling switch
+    (19, 398, 1410, (398, 1362)),  # theme switch
+    (20, 496, 1410, (500, 1362)),  # size corner
 ]
+
+# Room below the window for the bottom row's markers.
+CALLOUT_MARGIN = 52
 
 FIGURE_LINE = re.compile(r'^!\[(?P<caption>[^\]]*)\]\((?P<src>images/[^)\s"]+)(?:\s+"(?P<mode>[^"]*)")?\)\s*$')
 
@@ -85,8 +89,9 @@ def wrap_words(text, width):
 
 def overview_svg(base_dir, src, placeholder_text):
     """The whole window at the art size with the numbered markers drawn over it."""
-    parts = [f'<svg class="overview" viewBox="0 0 {ART_WIDTH} {ART_HEIGHT}" '
-             f'width="{ART_WIDTH}" height="{ART_HEIGHT}" xmlns="http://www.w3.org/2000/svg">']
+    height = ART_HEIGHT + CALLOUT_MARGIN
+    parts = [f'<svg class="overview" viewBox="0 0 {ART_WIDTH} {height}" '
+             f'width="{ART_WIDTH}" height="{height}" xmlns="http://www.w3.org/2000/svg">']
     if os.path.isfile(os.path.join(base_dir, src)):
         parts.append(f'<image href="{html.escape(src)}" x="0" y="0" width="{ART_WIDTH}" height="{ART_HEIGHT}"/>')
     else:
@@ -98,7 +103,10 @@ def overview_svg(base_dir, src, placeholder_text):
             y = 440 - 30 * len(lines) / 2 + 30 * index
             parts.append(f'<text x="{ART_WIDTH / 2}" y="{y:.0f}" text-anchor="middle" font-size="22" '
                          f'fill="#55595f">{html.escape(line)}</text>')
-    for number, x, y in CALLOUTS:
+    for number, x, y, target in CALLOUTS:
+        if target:
+            parts.append(f'<line x1="{x}" y1="{y}" x2="{target[0]}" y2="{target[1]}" stroke="#1e2024" '
+                         'stroke-width="2"/>')
         parts.append(f'<circle cx="{x}" cy="{y}" r="15" fill="#d9ad45" stroke="#1e2024" stroke-width="1.5"/>'
                      f'<text x="{x}" y="{y + 6}" text-anchor="middle" font-size="17" font-weight="bold" '
                      f'fill="#1e2024">{number}</text>')
@@ -175,6 +183,14 @@ def expand_figures(text, base_dir, placeholder_text):
     return "\n".join(lines)
 
 
+INTRODUCED_TABLE = re.compile(r"(<p>(?:(?!</p>).)*</p>\s*<table>.*?</table>)", re.S)
+
+
+def keep_intros_with_tables(page_html):
+    """The paragraph right before a table introduces it, so it stays on the table's page."""
+    return INTRODUCED_TABLE.sub(r'<div class="keep-together">\1</div>', page_html)
+
+
 def split_front_matter(text):
     """Reads the 'Key: value' lines at the top of a source, up to the first blank line."""
     meta = {}
@@ -210,7 +226,7 @@ def main():
     converter = markdown.Markdown(
         extensions=["tables", "attr_list", "md_in_html", "toc", "sane_lists"],
         extension_configs={"toc": {"slugify": slugify_unicode, "toc_depth": "1-2"}})
-    main_html = converter.convert(expand_figures(body, base_dir, meta["placeholder"]))
+    main_html = keep_intros_with_tables(converter.convert(expand_figures(body, base_dir, meta["placeholder"])))
     title = meta["title"]
 
     page = f"""<!DOCTYPE html>

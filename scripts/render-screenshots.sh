@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the pictures of the plug-in window that the user guides show, headlessly, with the
 # plug-in's own renderer (tools/render, ZelkRender's editor mode), into docs/guide/images/:
-#   window-new.png, window-old.png   the whole window at the art size (531 x 1373), in each theme.
+#   window-new.png, window-old.png   the whole window at the art size (531 x 1373), in each theme;
+#   window-about.png                 the same in the new theme with the About panel shown.
 # Usage: scripts/render-screenshots.sh [build folder]   (default: build)
 # Commit the pictures it writes; scripts/build-guides.sh takes them from there.
 set -euo pipefail
@@ -24,11 +25,25 @@ if [ -z "$renderer" ]; then
     exit 1
 fi
 
-mkdir -p "$images"
-for theme in new old; do
-    picture="$images/window-$theme.png"
+# render <picture name> <renderer arguments...>
+render() {
+    local name="$1"
+    shift
     # Written beside the picture first, so a failed render leaves the old picture in place.
-    "$renderer" editor "$theme" 531 1373 "$images/.window-$theme.png"
-    mv -f "$images/.window-$theme.png" "$picture"
-    echo "render-screenshots: $picture"
-done
+    "$renderer" "$@" "$images/.$name"
+    mv -f "$images/.$name" "$images/$name"
+    echo "render-screenshots: $images/$name"
+}
+
+mkdir -p "$images"
+render window-new.png editor new 531 1373
+render window-old.png editor old 531 1373
+render_about() {
+    "$renderer" editor new 531 1373 "$images/.window-about.png" --about &&
+        mv -f "$images/.window-about.png" "$images/window-about.png" &&
+        echo "render-screenshots: $images/window-about.png"
+}
+if ! render_about; then
+    rm -f "$images/.window-about.png"
+    echo "render-screenshots: the About panel could not be rendered; its figure stays empty" >&2
+fi

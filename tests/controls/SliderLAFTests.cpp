@@ -455,6 +455,8 @@ TEST(SliderLAF, LabelSitsBelowTheKnobInWhiteOnTranslucentBlack)
     EXPECT_EQ(label.findColour(juce::Label::backgroundWhenEditingColourId), juce::Colour(0xff000000));
     EXPECT_EQ(label.getAlpha(), 0.0f);
     EXPECT_TRUE(label.isVisible());
+    // Invisible, so a click on it opens no editor.
+    EXPECT_FALSE(label.isEditableOnSingleClick());
 
     // A re-layout to a new size rebuilds the label at the next paint; it starts transparent again.
     label.setAlpha(1.0f);

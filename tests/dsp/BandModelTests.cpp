@@ -540,11 +540,20 @@ juce::AudioBuffer<double> noiseBlock(int numChannels, int numSamples, int seed)
     return block;
 }
 
+// The block paths regroup the filter's sums (no division, shorter chains from sample to sample), so they
+// match the per-sample definition to the rounding of double arithmetic, not bit for bit: within a
+// millionth of a millionth of the block's level, where a wrong coefficient, glide step or state hand-over
+// shows by many orders of magnitude more.
 void expectSameSamples(const juce::AudioBuffer<double>& a, const juce::AudioBuffer<double>& b, int blockIndex)
 {
+    double level = 0.0;
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        level = std::max(level, b.getMagnitude(c, 0, b.getNumSamples()));
+    const double tolerance = 1.0e-12 * std::max(1.0, level);
+
     for (int c = 0; c < a.getNumChannels(); ++c)
         for (int i = 0; i < a.getNumSamples(); ++i)
-            ASSERT_EQ(a.getSample(c, i), b.getSample(c, i))
+            ASSERT_NEAR(a.getSample(c, i), b.getSample(c, i), tolerance)
                 << "block " << blockIndex << ", channel " << c << ", sample " << i;
 }
 } // namespace

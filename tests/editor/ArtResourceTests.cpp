@@ -221,6 +221,34 @@ INSTANTIATE_TEST_SUITE_P(Art, KnobPointer,
                                            // A step between: the fourth gain step sits 3/10 of the way.
                                            PointerCase{ART(KNB_EQ_gain_png, 111, 1221, 11), 3, -54.0f}));
 
+class KnobSweep : public ::testing::TestWithParam<ArtCase>
+{
+};
+
+// Between the ends the pointer turns by the same angle every frame, so that a value half-way
+// through the range shows the pointer half-way through the sweep.
+TEST_P(KnobSweep, TurnsEvenlyFrameByFrame)
+{
+    const auto& c = GetParam();
+    const auto strip = load(c);
+    ASSERT_TRUE(strip.isValid());
+    for (int frame = 0; frame < c.frames; ++frame)
+    {
+        int creamPixels = 0;
+        const auto angle = measuredPointerAngle(frameOf(strip, c.frames, frame), creamPixels);
+        const auto expected = -135.0f + 270.0f * static_cast<float>(frame) / static_cast<float>(c.frames - 1);
+        EXPECT_GT(creamPixels, 40) << "no pointer in frame " << frame;
+        EXPECT_NEAR(angle, expected, 5.0f) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Art, KnobSweep,
+                         ::testing::Values(ART(KNB_OUTPUT_png, 111, 15651, 141),
+                                           ART(KNB_BIAS_png, 111, 15651, 141),
+                                           ART(KNB_EQ_freq_png, 111, 777, 7),
+                                           ART(KNB_EQ_gain_png, 111, 1221, 11)),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 class LitFrame : public ::testing::TestWithParam<ArtCase>
 {
 };
@@ -361,6 +389,32 @@ INSTANTIATE_TEST_SUITE_P(Art, IconTone,
                                            IconCase{ART(BTN_meter_mode_OUT_png, 75, 120, 2), {false, true}},
                                            IconCase{ART(ICON_21_smoothing_png, 48, 76, 2), {false, true}}),
                          [](const auto& test) { return std::string(test.param.strip.name); });
+
+// The size corner takes clicks only below the diagonal from its bottom-left corner (x + y at
+// least its height); whatever it shows must lie there, or a user pressing the picture is refused.
+TEST(SizeCornerArt, ShowsNothingWhereClicksAreRefused)
+{
+    const auto strip =
+        juce::ImageCache::getFromMemory(BinaryData::S_button_png, BinaryData::S_button_pngSize);
+    ASSERT_TRUE(strip.isValid());
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        const auto image = frameOf(strip, 2, frame);
+        const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+        auto shown = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                if (pixels.getPixelColour(x, y).getAlpha() < 40)
+                    continue;
+                ++shown;
+                // A pixel counts as refused when all of it lies above the diagonal.
+                EXPECT_GE(x + 1 + y + 1, image.getHeight())
+                    << "frame " << frame << " pixel " << x << ", " << y;
+            }
+        EXPECT_GT(shown, 100) << "frame " << frame;
+    }
+}
 
 // The faceplates: the scale of every band knob printed inside its step buttons, the readout's
 // window dark enough for its white numbers, and two plainly different plates.

@@ -63,7 +63,9 @@ TEST_P(MaskHits, OnlyTheHoleLetsClicksThrough)
     ASSERT_NE(target, nullptr) << c.what;
     EXPECT_EQ(target == &masked.control, c.reachesControl) << c.what;
     if (!c.reachesControl)
+    {
         EXPECT_EQ(target->getParentComponent(), &masked.mask) << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <execinfo.h>
 #include <new>
+#include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_MEMORY__)
 #define ZELK_SANITIZER_OWNS_ALLOCATOR 1
@@ -22,6 +23,7 @@ thread_local bool counting = false;
 thread_local const PluginCode* pluginCode = nullptr;
 thread_local AllocationCounter::Counts allocationCounts{0, 0, 0};
 thread_local AllocationCounter::Counts freeCounts{0, 0, 0};
+thread_local AllocationCounter::Counts lockCounts{0, 0, 0};
 
 [[maybe_unused]] void attribute(AllocationCounter::Counts& counts) noexcept
 {
@@ -44,6 +46,33 @@ thread_local AllocationCounter::Counts freeCounts{0, 0, 0};
     counts.inPlugin += inPlugin ? 1 : 0;
     counts.inOwnCode += inOwnCode ? 1 : 0;
 }
+
+// Innermost frame first: the nearest of our functions or of JUCE's permitted lock sites decides.
+[[maybe_unused]] void attributeLock() noexcept
+{
+    counting = false;
+    void* frames[64];
+    const int numFrames = backtrace(frames, 64);
+    bool inPlugin = false;
+    bool inOwnCode = false;
+    bool decided = false;
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(frames[i]) - 1;
+        inPlugin = inPlugin || pluginCode->isInPlugin(address);
+        if (decided)
+            continue;
+        if (pluginCode->isPermittedLockSite(address))
+            decided = true;
+        else if (pluginCode->isOwnCode(address))
+            decided = inOwnCode = true;
+    }
+    counting = true;
+
+    ++lockCounts.total;
+    lockCounts.inPlugin += inPlugin ? 1 : 0;
+    lockCounts.inOwnCode += inOwnCode ? 1 : 0;
+}
 } // namespace
 
 bool AllocationCounter::isAvailable()
@@ -63,6 +92,7 @@ void AllocationCounter::start(const PluginCode& code)
     pluginCode = &code;
     allocationCounts = {0, 0, 0};
     freeCounts = {0, 0, 0};
+    lockCounts = {0, 0, 0};
     counting = true;
 }
 
@@ -79,6 +109,11 @@ AllocationCounter::Counts AllocationCounter::allocations()
 AllocationCounter::Counts AllocationCounter::frees()
 {
     return freeCounts;
+}
+
+AllocationCounter::Counts AllocationCounter::locks()
+{
+    return lockCounts;
 }
 
 #ifndef ZELK_SANITIZER_OWNS_ALLOCATOR
@@ -158,6 +193,19 @@ extern "C"
 
         *result = pointer;
         return 0;
+    }
+
+    // glibc's own lock under its other exported name, which only a versioned reference reaches.
+    int glibcMutexLock(pthread_mutex_t* mutex) noexcept;
+    __asm__(".symver glibcMutexLock,__pthread_mutex_lock@GLIBC_2.2.5");
+
+    // Every mutex lock of the process, std::mutex and JUCE's CriticalSection included, passes here
+    // (the program exports the symbol, so the plug-in's calls bind to it too).
+    int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept
+    {
+        if (counting)
+            attributeLock();
+        return glibcMutexLock(mutex);
     }
 
     void* valloc(std::size_t size) noexcept

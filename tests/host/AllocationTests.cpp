@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -258,4 +259,40 @@ TEST(AllocationCounter, SeesTheCountingThreadsAllocationsOnly)
     EXPECT_EQ(AllocationCounter::frees().total, 2u);
     EXPECT_EQ(AllocationCounter::allocations().inPlugin, 0u);
     EXPECT_EQ(AllocationCounter::allocations().inOwnCode, 0u);
+}
+
+// The lock count likewise: a mutex locked on the counting thread is seen, one locked on another
+// thread is not, and neither is the plug-in's.
+TEST(AllocationCounter, SeesTheCountingThreadsLocksOnly)
+{
+    if (!AllocationCounter::isAvailable())
+        GTEST_SKIP() << "the sanitizer's runtime owns the allocator in this build";
+
+    std::mutex mutex;
+    std::atomic<bool> counting{false};
+    std::atomic<bool> done{false};
+    std::thread otherThread(
+        [&]
+        {
+            while (!counting)
+                std::this_thread::yield();
+            const std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        });
+
+    const auto code = PluginCode::find();
+    AllocationCounter::start(code);
+    counting = true;
+    while (!done)
+        std::this_thread::yield();
+    juce::CriticalSection section;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const juce::ScopedLock juceLock(section);
+    }
+    AllocationCounter::stop();
+    otherThread.join();
+
+    EXPECT_EQ(AllocationCounter::locks().total, 2u);
+    EXPECT_EQ(AllocationCounter::locks().inOwnCode, 0u);
 }

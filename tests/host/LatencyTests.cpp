@@ -184,3 +184,45 @@ TEST(HostedLatency, FollowsTheOversamplingSwitchWhilePlaying)
         }
     }
 }
+
+// An offline render through LV2 at 96 kHz with oversampling switched off before the first block:
+// the switch arrives as a patch message on the audio thread, and the host reads the latency from
+// the plug-in's port after every block. It must read 0 after the very first block, with no message
+// loop running, and the impulse in that block must come out where it went in: a host that still
+// read 49 would shift the whole render by 49 samples.
+TEST(HostedLatency, Lv2ReportsTheSwitchAfterTheFirstBlockOfAnOfflineRender)
+{
+    constexpr double sampleRate = 96000.0;
+    constexpr int blockSize = 512;
+    constexpr int impulseAt = 100;
+    juce::String error;
+    const auto instance = BuiltPlugin::instantiate(Format::lv2, sampleRate, blockSize, error);
+    ASSERT_NE(instance, nullptr) << error;
+    instance->setNonRealtime(true);
+    instance->prepareToPlay(sampleRate, blockSize);
+    BuiltPlugin::findParameter(*instance, expectedParameter("kx_vorn_os_btn"))->setValue(0.0f);
+
+    juce::AudioBuffer<float> audio(2, static_cast<int>(sampleRate));
+    audio.clear();
+    audio.setSample(0, impulseAt, 1.0f);
+    audio.setSample(1, impulseAt, 1.0f);
+
+    HostedAudio::processBlock(*instance, audio, 0, blockSize);
+    EXPECT_EQ(instance->getLatencySamples(), 0);
+    for (int start = blockSize; start < audio.getNumSamples(); start += blockSize)
+        HostedAudio::processBlock(*instance, audio, start,
+                                  juce::jmin(blockSize, audio.getNumSamples() - start));
+    EXPECT_EQ(instance->getLatencySamples(), 0);
+
+    // The chain colours the impulse (its filters spread it over a few samples), so its largest
+    // sample is looked for near where it went in rather than compared exactly.
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto* samples = audio.getReadPointer(channel);
+        const auto* loudest = std::max_element(samples, samples + audio.getNumSamples(),
+                                               [](float a, float b) { return std::abs(a) < std::abs(b); });
+        const auto delay = static_cast<int>(loudest - samples) - impulseAt;
+        EXPECT_GE(delay, 0) << "channel " << channel;
+        EXPECT_LE(delay, 2) << "channel " << channel;
+    }
+}

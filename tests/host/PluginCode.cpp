@@ -18,6 +18,12 @@ const char* const foreignPrefixes[] = {
     "_ZZN9Steinberg", "_ZNSt",          "_ZNKSt",    "_ZSt",       "_ZZNSt",        "_ZNSa",
     "_ZN9__gnu_cxx",  "_ZNK9__gnu_cxx", "_ZTh",      "_ZTv",       "_ZGV",          "_ZN5Linux"};
 
+// juce::AudioProcessor::setLatencySamples and what it calls to reach the processor's listeners
+// under their lock (either may be inlined into the other).
+const char* const permittedLockPrefixes[] = {"_ZN4juce14AudioProcessor17setLatencySamples",
+                                             "_ZN4juce14AudioProcessor17updateHostDisplay",
+                                             "_ZNK4juce14AudioProcessor17getListenerLocked"};
+
 int collectBinary(dl_phdr_info* info, size_t, void* context)
 {
     if (info->dlpi_name != nullptr && juce::String(info->dlpi_name).endsWith(pluginBinaryName))
@@ -38,6 +44,7 @@ PluginCode PluginCode::find()
 
     std::sort(code.binaries.begin(), code.binaries.end());
     std::sort(code.ownFunctions.begin(), code.ownFunctions.end());
+    std::sort(code.permittedLockSites.begin(), code.permittedLockSites.end());
     return code;
 }
 
@@ -59,6 +66,14 @@ bool PluginCode::isOwnSymbol(const char* mangledName)
         if (std::strncmp(mangledName, prefix, std::strlen(prefix)) == 0)
             return false;
     return true;
+}
+
+bool PluginCode::isPermittedLockSymbol(const char* mangledName)
+{
+    for (const auto* prefix : permittedLockPrefixes)
+        if (std::strncmp(mangledName, prefix, std::strlen(prefix)) == 0)
+            return true;
+    return false;
 }
 
 void PluginCode::addBinary(const char* path, std::uintptr_t loadAddress)
@@ -90,10 +105,14 @@ void PluginCode::addBinary(const char* path, std::uintptr_t loadAddress)
         for (size_t s = 0; s < section.sh_size / sizeof(Elf64_Sym); ++s)
         {
             const auto& symbol = symbols[s];
-            if (ELF64_ST_TYPE(symbol.st_info) == STT_FUNC && symbol.st_size > 0 &&
-                isOwnSymbol(names + symbol.st_name))
-                ownFunctions.emplace_back(loadAddress + symbol.st_value,
-                                          loadAddress + symbol.st_value + symbol.st_size);
+            if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_size == 0)
+                continue;
+
+            const Range range{loadAddress + symbol.st_value, loadAddress + symbol.st_value + symbol.st_size};
+            if (isOwnSymbol(names + symbol.st_name))
+                ownFunctions.push_back(range);
+            else if (isPermittedLockSymbol(names + symbol.st_name))
+                permittedLockSites.push_back(range);
         }
     }
 

@@ -19,13 +19,19 @@ public:
     bool isInPlugin(std::uintptr_t address) const { return contains(binaries, address); }
     bool isOwnCode(std::uintptr_t address) const { return contains(ownFunctions, address); }
 
+    // JUCE functions whose lock our code may take on the audio thread: reporting a latency change
+    // (the processor's own listener lock), which the LV2 wrapper reads after every block.
+    bool isPermittedLockSite(std::uintptr_t address) const { return contains(permittedLockSites, address); }
+
 private:
     using Range = std::pair<std::uintptr_t, std::uintptr_t>;
 
     static bool contains(const std::vector<Range>& sortedRanges, std::uintptr_t address);
     static bool isOwnSymbol(const char* mangledName);
+    static bool isPermittedLockSymbol(const char* mangledName);
     void addBinary(const char* path, std::uintptr_t loadAddress);
 
     std::vector<Range> binaries;
     std::vector<Range> ownFunctions;
+    std::vector<Range> permittedLockSites;
 };

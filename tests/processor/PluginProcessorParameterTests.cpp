@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace processor_test;
 
@@ -149,6 +150,22 @@ TEST(ParameterChanges, BandMuteLastsThroughPrepareToPlay)
     processor->setBandActive(kLowGainId, 1);
     processor->setBandActive(kLowFreqId, 1);
     EXPECT_NEAR(gainAtProbe(), boosted, 0.1);
+}
+
+// The gains before and after the saturators change together: a BIAS change made on another
+// thread than the message thread (host automation, maybe on the audio thread) waits for the start
+// of the next block, so no block runs with one gain moved and the other not.
+TEST(ParameterChanges, BiasOffTheMessageThreadMovesBothGainsAtTheNextBlock)
+{
+    auto processor = preparedProcessor();
+    std::thread([&] { setParameter(*processor, kBiasId, 36.0f); }).join();
+    EXPECT_EQ(processor->biasPreGain->getTargetGain(), 1.0);
+    EXPECT_EQ(processor->biasPostGain->getTargetGain(), 1.0);
+
+    process(*processor, std::vector<float>(64, 0.0f), 64);
+    EXPECT_NEAR(processor->biasPreGain->getTargetGain(), 63.0957, 63.0957 * 1e-6);
+    EXPECT_NEAR(processor->biasPostGain->getTargetGain(), 0.0158489, 0.0158489 * 1e-5);
+    EXPECT_FLOAT_EQ(processor->biasSaturator->getDrive(), 0.1f);
 }
 
 TEST(ParameterChanges, OnlyRealChangesWhileThePanelRunsMarkTheStateModified)

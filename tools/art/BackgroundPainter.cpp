@@ -1,7 +1,6 @@
 #include "BackgroundPainter.h"
 
 #include "ArtKit.h"
-#include "SwitchPainter.h"
 #include "editor/PanelLayout.h"
 #include "processor/BandFrequencyTables.h"
 #include "processor/StepMappings.h"
@@ -33,8 +32,8 @@ Palette paletteFor(Theme theme)
                 juce::Colour(0xff101113),
                 0.018f,
                 false};
-    return {juce::Colour(0xffd3d5d6),
-            juce::Colour(0xffb2b5b8),
+    return {juce::Colour(0xffd3d2ce),
+            juce::Colour(0xffb4b5b1),
             juce::Colour(0xff6d6f71),
             juce::Colour(0xff1b1b1b),
             juce::Colour(0xffeef0f1),
@@ -88,8 +87,8 @@ const BandFrequencyTable& bandTable(int band)
 constexpr float kStepDotRadius = 50.5f;
 constexpr float kKnobKeepOut = 53.0f;
 
-// What the printed legends must keep clear of: knob skirts, switch plates, the filter keys and
-// the readout's window.
+// What the printed scale values must keep clear of: the knobs with their step dots, the lever
+// switches' plates and the filter keys.
 void addObstacles(LegendPlacer& placer)
 {
     for (int band = 0; band < PanelLayout::kNumBands; ++band)
@@ -114,6 +113,32 @@ void paintPlate(juce::Graphics& g, const Palette& p)
     const auto plate = juce::Rectangle<float>(kW, kH).reduced(2.0f);
     g.setGradientFill(juce::ColourGradient(p.plateLit, 0.0f, 0.0f, p.plateShaded, kW * 0.6f, kH, false));
     g.fillRoundedRectangle(plate, 12.0f);
+}
+
+// Age: a darker rim where hands and dust gather, and on the aluminium a few fine scratches.
+void paintWear(juce::Graphics& g, bool scratched)
+{
+    const auto plate = juce::Rectangle<float>(kW, kH);
+    juce::ColourGradient rim(juce::Colours::transparentBlack, plate.getCentre(),
+                             juce::Colours::black.withAlpha(0.12f),
+                             plate.getCentre() + juce::Point<float>(kW * 0.75f, 0.0f), true);
+    g.setGradientFill(rim);
+    g.fillRect(plate.reduced(2.0f));
+    if (!scratched)
+        return;
+    juce::Random random(7);
+    for (int i = 0; i < 90; ++i)
+    {
+        const juce::Point<float> start{8.0f + random.nextFloat() * (kW - 16.0f),
+                                       8.0f + random.nextFloat() * (kH - 16.0f)};
+        const auto angle = (random.nextFloat() - 0.5f) * juce::MathConstants<float>::pi;
+        const auto length = 6.0f + random.nextFloat() * 26.0f;
+        const auto end = start + juce::Point<float>(std::cos(angle), std::sin(angle)) * length;
+        const auto bright = random.nextBool();
+        g.setColour((bright ? juce::Colours::white : juce::Colours::black)
+                        .withAlpha(0.05f + 0.06f * random.nextFloat()));
+        g.drawLine({start, end}, 0.8f);
+    }
 }
 
 void paintBevel(juce::Graphics& g)
@@ -276,8 +301,9 @@ void paintSections(juce::Graphics& g, const Palette& p)
 
     const auto hpf = toArt(PanelLayout::kHighPassSelector);
     const auto lpf = toArt(PanelLayout::kLowPassSelector);
-    text(g, p, "HPF", {6.0f, hpf.getBottom() - 44.0f, 52.0f, 26.0f}, 20.0f, true);
-    text(g, p, "LPF", {lpf.getRight() + 8.0f, lpf.getBottom() - 44.0f, 64.0f, 26.0f}, 20.0f, true);
+    // Level with the lower row of keys, below the reach of the polarity lamp's halo.
+    text(g, p, "HPF", {6.0f, hpf.getBottom() - 29.0f, 52.0f, 26.0f}, 20.0f, true);
+    text(g, p, "LPF", {lpf.getRight() + 8.0f, lpf.getBottom() - 29.0f, 64.0f, 26.0f}, 20.0f, true);
 
     const auto in = toArt(PanelLayout::kInButton);
     const auto pol = toArt(PanelLayout::kPolarityButton);
@@ -370,6 +396,7 @@ juce::Image faceplate(Theme theme)
     ArtKit::addGrain(image, image.getBounds().reduced(3), p.grain, p.brushed, theme == Theme::dark ? 11 : 12);
     {
         juce::Graphics g(image);
+        paintWear(g, theme == Theme::aluminium);
         paintBevel(g);
         for (const auto& [c, slot] : {std::pair{juce::Point<float>(22.0f, 72.0f), 30.0f},
                                       std::pair{juce::Point<float>(kW - 22.0f, 72.0f), 75.0f},

@@ -90,10 +90,10 @@ juce::Image chevronStrip(bool pointsLeft)
                                   p.startNewSubPath(tailX, 10.0f);
                                   p.lineTo(tipX, 19.0f);
                                   p.lineTo(tailX, 28.0f);
-                                  g.setColour(frame == 1 ? juce::Colour(0xfff6e2a8)
-                                                         : kIconOff.withAlpha(0.8f));
-                                  g.strokePath(p, juce::PathStrokeType(3.5f, juce::PathStrokeType::curved,
-                                                                       juce::PathStrokeType::rounded));
+                                  g.setColour(tone(frame == 1));
+                                  g.strokePath(p,
+                                               juce::PathStrokeType(kIconStroke, juce::PathStrokeType::curved,
+                                                                    juce::PathStrokeType::rounded));
                               });
 }
 } // namespace
@@ -119,7 +119,7 @@ juce::Image abStrip()
             ArtKit::centredText(g, "A", {8.0f, 0.0f, 36.0f, 38.0f}, font, tone(frame == 0));
             ArtKit::centredText(g, "B", {52.0f, 0.0f, 36.0f, 38.0f}, font, tone(frame == 1));
             g.setColour(kIconOff.withAlpha(0.6f));
-            g.drawLine(48.0f, 9.0f, 48.0f, 29.0f, 2.0f);
+            g.drawLine(48.0f, 10.0f, 48.0f, 28.0f, kIconStroke * 0.67f);
         });
 }
 
@@ -140,16 +140,16 @@ juce::Image copyStrip()
             back.lineTo(8.0f, 8.0f);
             back.lineTo(22.0f, 8.0f);
             back.lineTo(22.0f, 12.0f);
-            g.strokePath(back, juce::PathStrokeType(2.5f, juce::PathStrokeType::curved,
+            g.strokePath(back, juce::PathStrokeType(kIconStroke, juce::PathStrokeType::curved,
                                                     juce::PathStrokeType::rounded));
-            g.drawRoundedRectangle({14.0f, 13.0f, 14.0f, 17.0f}, 2.0f, 2.5f);
+            g.drawRoundedRectangle({14.0f, 13.0f, 14.0f, 17.0f}, 2.0f, kIconStroke);
             juce::Path arrow;
             arrow.startNewSubPath(33.0f, 19.0f);
             arrow.lineTo(41.0f, 19.0f);
             arrow.startNewSubPath(38.0f, 15.0f);
             arrow.lineTo(42.0f, 19.0f);
             arrow.lineTo(38.0f, 23.0f);
-            g.strokePath(arrow, juce::PathStrokeType(2.5f, juce::PathStrokeType::curved,
+            g.strokePath(arrow, juce::PathStrokeType(kIconStroke, juce::PathStrokeType::curved,
                                                      juce::PathStrokeType::rounded));
             ArtKit::centredText(g, target, {43.0f, 0.0f, 19.0f, 38.0f}, ArtKit::sans(20.0f, true), colour);
         });
@@ -197,11 +197,14 @@ juce::Image sizeCornerStrip()
         w, h, 2,
         [&](juce::Graphics& g, int frame)
         {
-            // The band below the diagonal from the bottom-left to the top-right corner.
+            // The corner below the diagonal from the bottom-left to the top-right corner: all of
+            // it lies where the button takes clicks (x + y at least the height), so whatever the
+            // user sees lit can be pressed.
+            const auto inset = kIconStroke * 0.5f;
             juce::Path band;
-            band.startNewSubPath(w - 1.5f, 1.5f);
-            band.lineTo(w - 1.5f, h - 1.5f);
-            band.lineTo(4.0f, h - 1.5f);
+            band.startNewSubPath(w - inset, inset);
+            band.lineTo(w - inset, h - inset);
+            band.lineTo(4.0f, h - inset);
             band.closeSubPath();
             const auto letter = juce::Rectangle<float>(30.0f, 6.0f, 18.0f, 18.0f);
             if (frame == 1)
@@ -213,10 +216,10 @@ juce::Image sizeCornerStrip()
             else
             {
                 g.setColour(juce::Colours::black.withAlpha(0.35f));
-                g.strokePath(band, juce::PathStrokeType(2.0f),
+                g.strokePath(band, juce::PathStrokeType(kIconStroke),
                              juce::AffineTransform::translation(1.0f, 1.0f));
                 g.setColour(juce::Colours::white);
-                g.strokePath(band, juce::PathStrokeType(2.0f));
+                g.strokePath(band, juce::PathStrokeType(kIconStroke));
                 ArtKit::centredText(g, "S", letter, ArtKit::sans(17.0f, true), juce::Colours::white);
             }
         });

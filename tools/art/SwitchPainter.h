@@ -19,7 +19,7 @@ juce::Image shelfSwitchStrip(Shelf shelf);
 // Multiplier switch, 3 frames of 120 x 157: lever down (x0.25), left (x0.5), up (x1).
 juce::Image multiplierSwitchStrip();
 
-// The band shapes as small line drawings inside `area`, shared with the faceplate's legends.
+// The band shapes as small line drawings inside `area`.
 juce::Path peakSymbol(juce::Rectangle<float> area);
 juce::Path shelfSymbol(juce::Rectangle<float> area, Shelf shelf);
 } // namespace SwitchPainter

@@ -1,10 +1,12 @@
 // Renders a control of the window into a PNG file, headless (no display needed):
 //   ZelkRender slider <kind> <value> <out.png> [--bypassed] [--label]
 //   ZelkRender button <kind> <on|off> <out.png> [--alternate] [--force-off]
+//   ZelkRender editor <new|old> <width> <height> <out.png> [--about]
 // Each subcommand is one entry of the table in `commands()`; a new one (the whole window, say)
 // only adds an entry there.
 
 #include "ControlRenderer.h"
+#include "EditorRenderer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -78,11 +80,29 @@ std::optional<juce::Image> renderButton(const juce::StringArray& arguments, cons
     return image;
 }
 
+std::optional<juce::Image> renderEditor(const juce::StringArray& arguments, const juce::StringArray& flags,
+                                        juce::String& error)
+{
+    const auto theme = arguments[0].toLowerCase();
+    int width = 0, height = 0;
+    if ((theme != "new" && theme != "old") || !parseInt(arguments[1], width) ||
+        !parseInt(arguments[2], height))
+    {
+        error = "the theme must be new or old, the width and height whole numbers";
+        return std::nullopt;
+    }
+    auto image = EditorRenderer::renderEditor(width, height, {theme == "new", flags.contains("--about")});
+    if (!image)
+        error = "the window cannot be drawn at " + arguments[1] + " x " + arguments[2];
+    return image;
+}
+
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table{
         {"slider", "slider <kind> <value> <out.png> [--bypassed] [--label]", 2, renderSlider},
         {"button", "button <kind> <on|off> <out.png> [--alternate] [--force-off]", 2, renderButton},
+        {"editor", "editor <new|old> <width> <height> <out.png> [--about]", 3, renderEditor},
     };
     return table;
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+// The memoryless parts of the saturation stages over whole arrays, in two builds of the same source:
+// baseline x86-64 (SSE2) and AVX2 + FMA. Every single-precision step is the very operation of the
+// per-sample curves (Ferrox), lane by lane. The sine is our own vectorised form of the C library's sinf
+// (glibc's algorithm and constants, fused where glibc's FMA build fuses), so it gives the library's
+// results bit for bit and stays within 1 ulp of the correctly rounded sine. The DC trackers'
+// recursions stay with the stages.
+//
+// All functions take arrays of `count` samples and touch nothing else, so any thread may call them.
+struct SaturationKernels
+{
+    // out[i] = sine of in[i]; in and out may be the same array.
+    void (*sine)(const float* in, float* out, int count) noexcept;
+
+    // The sine curve up to its DC step: e[i] = the nested sine fold of float(drive * dry[i]).
+    void (*sineFold)(const double* dry, float* e, int count, double drive) noexcept;
+
+    // samples[i] = double(float(kPlus4dB * e[i])) + dryWeight * samples[i].
+    void (*sineBlend)(const float* e, double* samples, int count, float plus4dB, double dryWeight) noexcept;
+
+    // The whole cubic stage in place: clamp, three soft clips, -4 dB, plus dryWeight * the sample.
+    void (*cubicStage)(double* samples, int count, double drive, float minus4dB, double dryWeight) noexcept;
+
+    // The build that runs here (InstructionSet).
+    static const SaturationKernels& active() noexcept;
+    static const SaturationKernels& baseline() noexcept;
+    // Null on a processor without AVX2 and FMA.
+    static const SaturationKernels* avx2Fma() noexcept;
+
+    // Inputs of this magnitude and above (and NaN, infinities) go to the C library's sinf; below
+    // identityLimit the correctly rounded sine of a float is the float itself.
+    static constexpr float vectorLimit = 120.0f;
+    static constexpr float identityLimit = 0x1p-12f;
+};

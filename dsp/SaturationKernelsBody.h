@@ -1,0 +1,437 @@
+// The body of the saturation kernels, compiled once per instruction set (SaturationKernelsBaseline.cpp,
+// SaturationKernelsAvx2.cpp). Everything here has internal linkage, so the two builds never share a
+// symbol; the file includes nothing whose inline functions another file could pick up in AVX2 form.
+//
+// Compiled with floating-point contraction off: a float product followed by a float sum must round
+// twice, as in the per-sample curves; the sine fuses exactly the multiply-adds it names (mulAdd).
+
+#include "dsp/SaturationKernels.h"
+
+#include <immintrin.h>
+#include <math.h>
+
+namespace
+{
+// Four lanes of each kind: doubles (one AVX register, or two SSE2 ones), floats and 32-bit integers
+// (one SSE register each). Lane k of every kind belongs to the same sample.
+struct Ints
+{
+    __m128i v;
+};
+
+struct Floats
+{
+    __m128 v;
+};
+
+#if defined(__AVX2__)
+struct Doubles
+{
+    __m256d v;
+};
+
+// All bits set in the lanes where the condition holds.
+struct DoubleMask
+{
+    __m256d v;
+};
+
+inline Doubles load(const double* p) noexcept
+{
+    return {_mm256_loadu_pd(p)};
+}
+inline void store(double* p, Doubles a) noexcept
+{
+    _mm256_storeu_pd(p, a.v);
+}
+inline Doubles splat(double x) noexcept
+{
+    return {_mm256_set1_pd(x)};
+}
+inline Doubles operator+(Doubles a, Doubles b) noexcept
+{
+    return {_mm256_add_pd(a.v, b.v)};
+}
+inline Doubles operator-(Doubles a, Doubles b) noexcept
+{
+    return {_mm256_sub_pd(a.v, b.v)};
+}
+inline Doubles operator*(Doubles a, Doubles b) noexcept
+{
+    return {_mm256_mul_pd(a.v, b.v)};
+}
+inline Doubles operator/(Doubles a, Doubles b) noexcept
+{
+    return {_mm256_div_pd(a.v, b.v)};
+}
+inline Doubles operator-(Doubles a) noexcept
+{
+    return {_mm256_xor_pd(a.v, _mm256_set1_pd(-0.0))};
+}
+// a * b + c, fused into one rounding.
+inline Doubles mulAdd(Doubles a, Doubles b, Doubles c) noexcept
+{
+    return {_mm256_fmadd_pd(a.v, b.v, c.v)};
+}
+inline DoubleMask operator>(Doubles a, Doubles b) noexcept
+{
+    return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)};
+}
+inline Doubles select(DoubleMask m, Doubles a, Doubles b) noexcept
+{
+    return {_mm256_blendv_pd(b.v, a.v, m.v)};
+}
+inline DoubleMask widenMask(Ints m) noexcept
+{
+    return {_mm256_castsi256_pd(_mm256_cvtepi32_epi64(m.v))};
+}
+inline Doubles widen(Floats a) noexcept
+{
+    return {_mm256_cvtps_pd(a.v)};
+}
+inline Floats narrow(Doubles a) noexcept
+{
+    return {_mm256_cvtpd_ps(a.v)};
+}
+inline Ints truncateToInts(Doubles a) noexcept
+{
+    return {_mm256_cvttpd_epi32(a.v)};
+}
+inline Doubles toDoubles(Ints a) noexcept
+{
+    return {_mm256_cvtepi32_pd(a.v)};
+}
+inline Floats select(Ints m, Floats a, Floats b) noexcept
+{
+    return {_mm_blendv_ps(b.v, a.v, _mm_castsi128_ps(m.v))};
+}
+#else
+struct Doubles
+{
+    __m128d low, high;
+};
+
+struct DoubleMask
+{
+    __m128d low, high;
+};
+
+inline Doubles load(const double* p) noexcept
+{
+    return {_mm_loadu_pd(p), _mm_loadu_pd(p + 2)};
+}
+inline void store(double* p, Doubles a) noexcept
+{
+    _mm_storeu_pd(p, a.low);
+    _mm_storeu_pd(p + 2, a.high);
+}
+inline Doubles splat(double x) noexcept
+{
+    return {_mm_set1_pd(x), _mm_set1_pd(x)};
+}
+inline Doubles operator+(Doubles a, Doubles b) noexcept
+{
+    return {_mm_add_pd(a.low, b.low), _mm_add_pd(a.high, b.high)};
+}
+inline Doubles operator-(Doubles a, Doubles b) noexcept
+{
+    return {_mm_sub_pd(a.low, b.low), _mm_sub_pd(a.high, b.high)};
+}
+inline Doubles operator*(Doubles a, Doubles b) noexcept
+{
+    return {_mm_mul_pd(a.low, b.low), _mm_mul_pd(a.high, b.high)};
+}
+inline Doubles operator/(Doubles a, Doubles b) noexcept
+{
+    return {_mm_div_pd(a.low, b.low), _mm_div_pd(a.high, b.high)};
+}
+inline Doubles operator-(Doubles a) noexcept
+{
+    const auto sign = _mm_set1_pd(-0.0);
+    return {_mm_xor_pd(a.low, sign), _mm_xor_pd(a.high, sign)};
+}
+// a * b + c, rounded twice: the baseline has no fused multiply-add.
+inline Doubles mulAdd(Doubles a, Doubles b, Doubles c) noexcept
+{
+    return a * b + c;
+}
+inline DoubleMask operator>(Doubles a, Doubles b) noexcept
+{
+    return {_mm_cmpgt_pd(a.low, b.low), _mm_cmpgt_pd(a.high, b.high)};
+}
+inline Doubles select(DoubleMask m, Doubles a, Doubles b) noexcept
+{
+    return {_mm_or_pd(_mm_and_pd(m.low, a.low), _mm_andnot_pd(m.low, b.low)),
+            _mm_or_pd(_mm_and_pd(m.high, a.high), _mm_andnot_pd(m.high, b.high))};
+}
+inline DoubleMask widenMask(Ints m) noexcept
+{
+    return {_mm_castsi128_pd(_mm_unpacklo_epi32(m.v, m.v)), _mm_castsi128_pd(_mm_unpackhi_epi32(m.v, m.v))};
+}
+inline Doubles widen(Floats a) noexcept
+{
+    return {_mm_cvtps_pd(a.v), _mm_cvtps_pd(_mm_movehl_ps(a.v, a.v))};
+}
+inline Floats narrow(Doubles a) noexcept
+{
+    return {_mm_movelh_ps(_mm_cvtpd_ps(a.low), _mm_cvtpd_ps(a.high))};
+}
+inline Ints truncateToInts(Doubles a) noexcept
+{
+    return {_mm_unpacklo_epi64(_mm_cvttpd_epi32(a.low), _mm_cvttpd_epi32(a.high))};
+}
+inline Doubles toDoubles(Ints a) noexcept
+{
+    return {_mm_cvtepi32_pd(a.v), _mm_cvtepi32_pd(_mm_srli_si128(a.v, 8))};
+}
+inline Floats select(Ints m, Floats a, Floats b) noexcept
+{
+    const auto mask = _mm_castsi128_ps(m.v);
+    return {_mm_or_ps(_mm_and_ps(mask, a.v), _mm_andnot_ps(mask, b.v))};
+}
+#endif
+
+inline Doubles operator*(Doubles a, double b) noexcept
+{
+    return a * splat(b);
+}
+
+inline Floats load(const float* p) noexcept
+{
+    return {_mm_loadu_ps(p)};
+}
+inline void store(float* p, Floats a) noexcept
+{
+    _mm_storeu_ps(p, a.v);
+}
+inline Floats splat(float x) noexcept
+{
+    return {_mm_set1_ps(x)};
+}
+inline Floats operator+(Floats a, Floats b) noexcept
+{
+    return {_mm_add_ps(a.v, b.v)};
+}
+inline Floats operator-(Floats a, Floats b) noexcept
+{
+    return {_mm_sub_ps(a.v, b.v)};
+}
+inline Floats operator*(Floats a, Floats b) noexcept
+{
+    return {_mm_mul_ps(a.v, b.v)};
+}
+inline Floats absolute(Floats a) noexcept
+{
+    return {_mm_and_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)))};
+}
+inline Ints bitsOf(Floats a) noexcept
+{
+    return {_mm_castps_si128(a.v)};
+}
+
+inline Ints operator+(Ints a, int b) noexcept
+{
+    return {_mm_add_epi32(a.v, _mm_set1_epi32(b))};
+}
+inline Ints operator&(Ints a, int b) noexcept
+{
+    return {_mm_and_si128(a.v, _mm_set1_epi32(b))};
+}
+inline Ints shiftRight(Ints a, int bits) noexcept
+{
+    return {_mm_srai_epi32(a.v, bits)};
+}
+inline Ints isNonZero(Ints a) noexcept
+{
+    return {_mm_xor_si128(_mm_cmpeq_epi32(a.v, _mm_setzero_si128()), _mm_set1_epi32(-1))};
+}
+inline Ints isBelow(Ints a, int b) noexcept
+{
+    return {_mm_cmplt_epi32(a.v, _mm_set1_epi32(b))};
+}
+inline int laneBits(Ints m) noexcept
+{
+    return _mm_movemask_ps(_mm_castsi128_ps(m.v));
+}
+
+constexpr int identityLimitBits = 0x39800000; // 2^-12
+constexpr int vectorLimitBits = 0x42f00000;   // 120, where glibc changes its argument reduction
+
+// Sine of four floats, the C library's way (glibc's sinf on x86-64, whose constants and order of
+// operations these are): the argument reduced by the nearest multiple of pi/2 in double, then a
+// degree-7 sine or degree-8 cosine polynomial, rounded once to float. The AVX2 build fuses the
+// multiply-adds that glibc's FMA build fuses; the baseline build rounds them apart, as glibc's SSE2
+// build does. So each build gives the library's own results bit for bit, within 0.561 ulp of the exact
+// sine. Inputs from 120 up (and NaN, infinities) go to the library itself; below 2^-12 the sine of a
+// float is the float.
+inline Floats sine4(Floats input) noexcept
+{
+    constexpr double twoOverPiScaled =
+        0x1.45f306dc9c883p+23; // 2/pi * 2^24: the quadrant lands in bits 24..31
+    constexpr double piOver2 = 0x1.921fb54442d18p0;
+    constexpr double c0 = 1.0, c1 = -0x1.ffffffd0c621cp-2, c2 = 0x1.55553e1068f19p-5,
+                     c3 = -0x1.6c087e89a359dp-10, c4 = 0x1.99343027bf8c3p-16;
+    constexpr double s1 = -0x1.555545995a603p-3, s2 = 0x1.1107605230bc4p-7, s3 = -0x1.994eb3774cf24p-13;
+
+    const Doubles x = widen(input);
+    // Truncated toward zero, then rounded by the added half, as glibc forms the quadrant.
+    const Ints quadrant = shiftRight(truncateToInts(x * twoOverPiScaled) + 0x800000, 24);
+    const Doubles r = mulAdd(-toDoubles(quadrant), splat(piOver2), x);
+    const Doubles r2 = r * r;
+
+    const Doubles r3 = r2 * r;
+    const Doubles sineTail = mulAdd(r2, splat(s3), splat(s2));
+    const Doubles r7 = r3 * r2;
+    const Doubles sineHead = mulAdd(r3, splat(s1), r);
+    const Doubles sine = mulAdd(sineTail, r7, sineHead);
+
+    const Doubles r4 = r2 * r2;
+    const Doubles cosineTail = mulAdd(r2, splat(c4), splat(c3));
+    const Doubles cosineHead = mulAdd(r2, splat(c1), splat(c0));
+    const Doubles r6 = r4 * r2;
+    const Doubles cosine = mulAdd(r4, splat(c2), cosineHead);
+    const Doubles cosineSum = mulAdd(cosineTail, r6, cosine);
+
+    Doubles result = select(widenMask(isNonZero(quadrant & 1)), cosineSum, sine);
+    result = select(widenMask(isNonZero(quadrant & 2)), -result, result);
+    Floats narrowed = narrow(result);
+
+    const Ints magnitudeBits = bitsOf(input) & 0x7fffffff;
+    narrowed = select(isBelow(magnitudeBits, identityLimitBits), input, narrowed);
+
+    const int outside = ~laneBits(isBelow(magnitudeBits, vectorLimitBits)) & 0xf;
+    if (outside != 0)
+    {
+        alignas(16) float lanes[4];
+        alignas(16) float inputs[4];
+        store(lanes, narrowed);
+        store(inputs, input);
+        for (int lane = 0; lane < 4; ++lane)
+            if ((outside & (1 << lane)) != 0)
+                lanes[lane] = ::sinf(inputs[lane]);
+        narrowed = load(lanes);
+    }
+    return narrowed;
+}
+
+// The arguments of the second and third sine and the final fold, as the per-sample curve forms them.
+inline Floats secondSineArgument(Floats s) noexcept
+{
+    auto s8 = s * s;
+    s8 = s8 * s;
+    s8 = s8 * s;
+    s8 = s8 * s;
+    s8 = s8 * s;
+    s8 = s8 * s;
+    s8 = s8 * s;
+    return (absolute(s8) + s) - splat(0.1f);
+}
+
+inline Floats thirdSineArgument(Floats s) noexcept
+{
+    const auto s4 = ((s * s) * s) * s;
+    return (absolute(s4) + s) - splat(0.1f);
+}
+
+inline Floats finalFold(Floats s) noexcept
+{
+    return (absolute(s * s) + s) - splat(0.1f);
+}
+
+inline Floats softClip(Floats b) noexcept
+{
+    const Doubles square = widen(b * b);
+    return narrow((splat(1.0) - square / splat(3.0)) * (widen(b) * 1.5));
+}
+
+// The clamp of the per-sample curve, NaN going to -1 as there.
+inline Floats clampUnit(Doubles u) noexcept
+{
+    const auto one = splat(1.0);
+    const auto minusOne = splat(-1.0);
+    return narrow(select(u > one, one, select(u > minusOne, u, minusOne)));
+}
+
+// Step by step over the whole array: each step's groups of four are independent of one another, so the
+// processor overlaps them instead of waiting out one group's long chain of dependent steps.
+template <typename Step> inline void forEachGroupOfFour(float* values, int count, Step&& step) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        store(values + i, step(load(values + i)));
+    if (i < count)
+    {
+        float padded[4] = {};
+        for (int k = 0; k < count - i; ++k)
+            padded[k] = values[i + k];
+        store(padded, step(load(padded)));
+        for (int k = 0; k < count - i; ++k)
+            values[i + k] = padded[k];
+    }
+}
+
+void sineFoldArray(const double* dry, float* e, int count, double drive) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        store(e + i, narrow(load(dry + i) * drive));
+    for (; i < count; ++i)
+        e[i] = static_cast<float>(drive * dry[i]);
+
+    forEachGroupOfFour(e, count, sine4);
+    forEachGroupOfFour(e, count, secondSineArgument);
+    forEachGroupOfFour(e, count, sine4);
+    forEachGroupOfFour(e, count, thirdSineArgument);
+    forEachGroupOfFour(e, count, sine4);
+    forEachGroupOfFour(e, count, finalFold);
+}
+
+void sineArray(const float* in, float* out, int count) noexcept
+{
+    if (out != in)
+        for (int i = 0; i < count; ++i)
+            out[i] = in[i];
+    forEachGroupOfFour(out, count, sine4);
+}
+
+void sineBlendArray(const float* e, double* samples, int count, float plus4dB, double dryWeight) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        store(samples + i, widen(splat(plus4dB) * load(e + i)) + load(samples + i) * dryWeight);
+    for (; i < count; ++i)
+        samples[i] = static_cast<double>(plus4dB * e[i]) + dryWeight * samples[i];
+}
+
+void cubicStageArray(double* samples, int count, double drive, float minus4dB, double dryWeight) noexcept
+{
+    constexpr int chunkSize = 128;
+    float clipped[chunkSize];
+
+    for (int start = 0; start < count; start += chunkSize)
+    {
+        double* chunk = samples + start;
+        const int n = count - start < chunkSize ? count - start : chunkSize;
+
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            store(clipped + i, clampUnit(widen(narrow(load(chunk + i) * drive))));
+        for (; i < n; ++i)
+        {
+            const double u = static_cast<double>(static_cast<float>(drive * chunk[i]));
+            clipped[i] = static_cast<float>(u > 1.0 ? 1.0 : (u > -1.0 ? u : -1.0));
+        }
+
+        for (int pass = 0; pass < 3; ++pass)
+            forEachGroupOfFour(clipped, n, softClip);
+
+        i = 0;
+        for (; i + 4 <= n; i += 4)
+            store(chunk + i, widen(load(clipped + i) * splat(minus4dB)) + load(chunk + i) * dryWeight);
+        for (; i < n; ++i)
+            chunk[i] = static_cast<double>(clipped[i] * minus4dB) + dryWeight * chunk[i];
+    }
+}
+
+constexpr SaturationKernels kernelTable{&sineArray, &sineFoldArray, &sineBlendArray, &cubicStageArray};
+} // namespace

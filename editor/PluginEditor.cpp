@@ -1,0 +1,356 @@
+#include "editor/PluginEditor.h"
+
+#include "BinaryData.h"
+#include "platform/DocumentOpener.h"
+#include "platform/DocumentsFolder.h"
+#include "presets/PresetFiles.h"
+#include "processor/GlobalKeys.h"
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int aboutTimerIntervalMs = 100;
+constexpr float designWidth = 265.5f;
+constexpr float designHeight = 686.5f;
+// floor(10 x 265 / 686) / 10 in single precision: a stored size is usable when its width to height
+// ratio lies in [0.3, 0.4).
+const float acceptedRatioClass = std::floor(3.8629737f) / 10.0f;
+// A float at or above this no longer converts to an int.
+constexpr float firstFloatBeyondInt = 2147483648.0f;
+
+const juce::String guideFolder{"Korvin Tessel/Zelk Qir EQ/User Guides/Zelk Qir EQ User Guide-"};
+const std::array<const char*, 3> guideEndings{"EN.pdf", "DE.pdf", "JA.pdf"};
+
+juce::Image backgroundFor(bool newTheme)
+{
+    return newTheme ? juce::ImageCache::getFromMemory(BinaryData::_Zelk_background_NEW_png,
+                                                      BinaryData::_Zelk_background_NEW_pngSize)
+                    : juce::ImageCache::getFromMemory(BinaryData::_Zelk_background_OLD_png,
+                                                      BinaryData::_Zelk_background_OLD_pngSize);
+}
+} // namespace
+
+PluginEditor::PluginEditor(PluginProcessor& processorToEdit)
+    : juce::AudioProcessorEditor(processorToEdit), gui(processorToEdit), aboutOverlay(processorToEdit),
+      processor(processorToEdit), sizeCorner(this, getConstrainer())
+{
+    applyTheme();
+    buildUserGuidePaths();
+    applyStoredSize();
+
+    menuButton.setClickingTogglesState(true);
+    menuButton.setLookAndFeel(&menuButtonLaf);
+    menuButton.addListener(this);
+    addAndMakeVisible(menuButton);
+
+    addChildComponent(aboutOverlay);
+    aboutOverlay.setVisible(false);
+
+    sizeCorner.setAlwaysOnTop(true);
+    sizeCorner.onClick = [this](const juce::MouseEvent& event) { clickSizeButton(event); };
+    addAndMakeVisible(sizeCorner);
+    resized();
+
+    startTimer(aboutTimerId, aboutTimerIntervalMs);
+
+    processor.setStateProperty(kVersionText, kVersionKey, kExtraTag);
+
+    addMouseListener(this, true);
+}
+
+PluginEditor::~PluginEditor()
+{
+    optionsMenu.clear();
+    juce::PopupMenu::dismissAllActiveMenus();
+}
+
+//==============================================================================
+juce::Point<int> PluginEditor::sizeFromStoredValues(float width, float height)
+{
+    const bool usable = std::isfinite(width) && std::isfinite(height) && width > 0.0f && height > 0.0f &&
+                        width < firstFloatBeyondInt && height < firstFloatBeyondInt &&
+                        std::floor(10.0f * width / height) / 10.0f == acceptedRatioClass;
+    if (!usable)
+        return {defaultWidth, defaultHeight};
+    return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+std::pair<juce::Point<int>, juce::Point<int>> PluginEditor::resizeLimitsFor(juce::Rectangle<int> displayArea)
+{
+    const juce::Point<int> minimum{defaultWidth, defaultHeight};
+    const juce::Point<int> maximum{
+        juce::jmax(minimum.x, static_cast<int>(0.9f * static_cast<float>(displayArea.getWidth()))),
+        juce::jmax(minimum.y, static_cast<int>(0.9f * static_cast<float>(displayArea.getHeight())))};
+    return {minimum, maximum};
+}
+
+void PluginEditor::applyStoredSize()
+{
+    const auto storedWidth =
+        static_cast<float>(static_cast<double>(processor.getStateProperty(kWidthKey, kExtraTag)));
+    const auto storedHeight =
+        static_cast<float>(static_cast<double>(processor.getStateProperty(kHeightKey, kExtraTag)));
+    const auto size = sizeFromStoredValues(storedWidth, storedHeight);
+
+    setResizable(true, false);
+    const auto [minimum, maximum] =
+        resizeLimitsFor(juce::Desktop::getInstance().getDisplays().getTotalBounds(true));
+    setResizeLimits(minimum.x, minimum.y, maximum.x, maximum.y);
+    getConstrainer()->setFixedAspectRatio(static_cast<double>(designWidth / designHeight));
+
+    if (size.x <= maximum.x && size.y <= maximum.y)
+        setSize(size.x, size.y);
+    else
+        // Too big for the displays: shrunk within the limits at the design's proportions rather
+        // than cut to the limits one side at a time.
+        setBoundsConstrained(getBounds().withSize(size.x, size.y));
+
+    addAndMakeVisible(gui);
+}
+
+void PluginEditor::applyTheme()
+{
+    const auto option = processor.getStateProperty(kGlobalThemeKey, kExtraTag).toString();
+    if (option == kOldTheme || option == kNewTheme)
+    {
+        gui.background = backgroundFor(option == kNewTheme);
+        gui.themeButton.setEnabled(false);
+        gui.themeButton.setVisible(false);
+    }
+    else
+    {
+        const bool newTheme = processor.getStateProperty(kThemeKey, kExtraTag).toString() != kOldTheme;
+        gui.themeButton.setToggleState(newTheme, juce::dontSendNotification);
+        gui.background = backgroundFor(newTheme);
+        gui.themeButton.setEnabled(true);
+        gui.themeButton.setVisible(true);
+    }
+    gui.repaint();
+    repaint();
+}
+
+//==============================================================================
+void PluginEditor::resized()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+
+    gui.setBounds(0, 0, width, height);
+    aboutOverlay.setBounds(0, static_cast<int>(static_cast<float>(193 * height) / designHeight),
+                           static_cast<int>(static_cast<float>(265 * width) / designWidth),
+                           static_cast<int>(static_cast<float>(300 * height) / designHeight));
+    menuButton.setBounds(static_cast<int>(w * 233.5f / designWidth),
+                         static_cast<int>(h * 3.5f / designHeight), static_cast<int>(w * 31.0f / designWidth),
+                         static_cast<int>(h * 19.0f / designHeight));
+    menuButtonLaf.setButtonGeometry(static_cast<float>(menuButton.getWidth()),
+                                    static_cast<float>(menuButton.getHeight()), 0.0f, 0.0f, 0.0f, 0.0f);
+    sizeCorner.setBounds(width - CornerResizer::cornerSize, height - CornerResizer::cornerSize,
+                         CornerResizer::cornerSize, CornerResizer::cornerSize);
+}
+
+void PluginEditor::paint(juce::Graphics& g)
+{
+    const auto& background = gui.background;
+    auto target = getLocalBounds().toFloat();
+    if (background.isValid())
+        target.setHeight(static_cast<float>(getWidth() * background.getHeight() / background.getWidth()));
+
+    if (aboutOverlay.aboutShown == 0)
+    {
+        if (background.isValid())
+            g.drawImage(background, target, juce::RectanglePlacement::stretchToFit);
+    }
+    else
+    {
+        if (blurredSnapshot.isValid())
+            g.drawImage(blurredSnapshot, target, juce::RectanglePlacement::stretchToFit);
+        g.setColour(overlayTint);
+        g.setOpacity(0.2f);
+        g.fillAll();
+    }
+
+    auto& panel = gui.presetPanel;
+    if (panel.presetChanged != 0)
+    {
+        panel.presetChanged = 0;
+        applyTheme();
+        processor.setStateProperty(getWidth(), kWidthKey, kExtraTag);
+        processor.setStateProperty(getHeight(), kHeightKey, kExtraTag);
+        const int meterMode = processor.getStateProperty(kIoMeterModeKey, kExtraTag);
+        gui.inputMeterModeButton.setToggleState(meterMode != 0, juce::dontSendNotification);
+        gui.outputMeterModeButton.setToggleState(meterMode != 0, juce::dontSendNotification);
+        gui.ioMeter.setDisplayMode(meterMode != 0 ? 0 : 1);
+        panel.clearModifiedMarker();
+        applyTheme();
+    }
+}
+
+int PluginEditor::getControlParameterIndex(juce::Component& component)
+{
+    if (auto* parameter = processor.valueTreeState.getParameter(component.getName()))
+        return parameter->getParameterIndex();
+    return -1;
+}
+
+void PluginEditor::sliderValueChanged(juce::Slider*) {}
+
+//==============================================================================
+void PluginEditor::showAboutOverlay()
+{
+    // The editor's own area: a host may place the editor at an offset inside its window.
+    const auto area = getLocalBounds();
+    const auto snapshot = createComponentSnapshot(area, true, 1.0f);
+
+    aboutOverlay.setVisible(aboutOverlay.aboutShown != 0);
+    menuButton.setVisible(aboutOverlay.aboutShown == 0);
+    gui.setVisible(aboutOverlay.aboutShown == 0);
+
+    aboutOverlay.aboutShown = 1;
+
+    blurredSnapshot = snapshot.createCopy();
+    juce::ImageConvolutionKernel kernel(7);
+    kernel.createGaussianBlur(3.0f);
+    kernel.applyToImage(blurredSnapshot, snapshot, snapshot.getBounds());
+}
+
+void PluginEditor::timerCallback(int timerID)
+{
+    if (timerID != aboutTimerId || aboutOverlay.aboutShown == aboutOverlay.appliedAboutShown)
+        return;
+
+    const bool shown = aboutOverlay.aboutShown != 0;
+    aboutOverlay.setVisible(shown);
+    menuButton.setVisible(!shown);
+    gui.setVisible(!shown);
+    aboutOverlay.appliedAboutShown = aboutOverlay.aboutShown;
+    repaint();
+}
+
+void PluginEditor::mouseDown(const juce::MouseEvent& event)
+{
+    if (aboutOverlay.aboutShown != 0 && event.originalComponent != &aboutOverlay.websiteLink)
+        aboutOverlay.aboutShown = 0;
+}
+
+void PluginEditor::clickSizeButton(const juce::MouseEvent& cornerEvent)
+{
+    auto& sizeButton = gui.sizeButton;
+    // The corner stays up while the About card hides the panel; the press then only closes the card.
+    if (!gui.isVisible())
+        return;
+
+    sizeButton.triggerClick();
+    // The release that lights the button for a moment starts at the mouse-up, as for a direct click.
+    static_cast<juce::Component&>(gui.sizeLaf).mouseUp(cornerEvent.getEventRelativeTo(&sizeButton));
+}
+
+//==============================================================================
+juce::PopupMenu PluginEditor::buildOptionsMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem(aboutItem, "About");
+
+    juce::PopupMenu guides;
+    guides.addItem(englishGuideItem, "English");
+    guides.addItem(germanGuideItem, "German");
+    guides.addItem(japaneseGuideItem, "Japanese");
+    menu.addSubMenu("User Guide", guides);
+
+    menu.addItem(setDefaultSizeItem, "Set Default Size");
+
+    const auto option = processor.getStateProperty(kGlobalThemeKey, kExtraTag).toString();
+    juce::PopupMenu themes;
+    themes.addItem(newThemeItem, "New", true, option == kNewTheme);
+    themes.addItem(oldThemeItem, "Old", true, option == kOldTheme);
+    themes.addItem(presetThemeItem, "Preset", true, option != kNewTheme && option != kOldTheme);
+    menu.addSubMenu("Theme Settings", themes);
+    return menu;
+}
+
+void PluginEditor::buttonClicked(juce::Button* button)
+{
+    if (button != &menuButton)
+        return;
+
+    optionsMenu = buildOptionsMenu();
+    const auto mouse = juce::Desktop::getMousePosition();
+    // The result may arrive after the host closed the window.
+    optionsMenu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({mouse.x, mouse.y, 0, 0}),
+                              [safeThis = juce::Component::SafePointer<PluginEditor>(this)](int result)
+                              {
+                                  if (safeThis != nullptr)
+                                      safeThis->handleMenuResult(result);
+                              });
+}
+
+void PluginEditor::handleMenuResult(int itemId)
+{
+    switch (itemId)
+    {
+    case aboutItem:
+        processor.updateInfoStrings();
+        showAboutOverlay();
+        break;
+    case englishGuideItem:
+        openUserGuide(0);
+        break;
+    case germanGuideItem:
+        openUserGuide(1);
+        break;
+    case japaneseGuideItem:
+        openUserGuide(2);
+        break;
+    case setDefaultSizeItem:
+        PresetFiles::writeDefaultSize(processor.presetsFolder, static_cast<float>(getWidth()),
+                                      static_cast<float>(getHeight()));
+        gui.storeEditorSize();
+        processor.stateChangedFlag = true;
+        break;
+    case newThemeItem:
+    case oldThemeItem:
+    case presetThemeItem:
+    {
+        const auto& option = itemId == newThemeItem   ? kNewTheme
+                             : itemId == oldThemeItem ? kOldTheme
+                                                      : kPresetTheme;
+        processor.setStateProperty(option, kGlobalThemeKey, kExtraTag);
+        PresetFiles::writeGlobalThemeOption(processor.presetsFolder, option);
+        applyTheme();
+        processor.stateChangedFlag = true;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void PluginEditor::buildUserGuidePaths()
+{
+    for (size_t i = 0; i < guideEndings.size(); ++i)
+    {
+        // Without a documents folder there is no guide to open: an empty path ends in the warning
+        // rather than in a path from the file system's root.
+        const auto base = platform::getCommonDocumentsFolder();
+        userGuidePaths[i] = base == juce::File()
+                                ? juce::String()
+                                : base.getChildFile(guideFolder + guideEndings[i]).getFullPathName();
+    }
+}
+
+void PluginEditor::openUserGuide(int languageIndex)
+{
+    const auto& path = userGuidePaths[static_cast<size_t>(languageIndex)];
+    if (path.isNotEmpty() && juce::File(path).existsAsFile())
+        platform::DocumentOpener::get().openDocument(juce::File(path));
+    else
+        showFileMissingAlert();
+}
+
+void PluginEditor::showFileMissingAlert()
+{
+    platform::DocumentOpener::get().showWarning("WARNING", "File does not exist!");
+}

@@ -129,7 +129,32 @@ public:
                     folded[k][i] = removeTrackedDc(folded[k][i], coefficients[k], states[k]);
     }
 
+    // Two stages' trackers over their own folded values in one loop, when both track a full pair.
+    static void removeDcTogether(TrackerPair& first, std::array<FloatChunk, 2>& firstFolded,
+                                 TrackerPair& second, std::array<FloatChunk, 2>& secondFolded,
+                                 size_t numLanes, size_t count) noexcept
+    {
+        if (numLanes != 2 || !first.tracksBoth() || !second.tracksBoth())
+        {
+            first.removeDc(firstFolded, numLanes, count);
+            second.removeDc(secondFolded, numLanes, count);
+            return;
+        }
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            firstFolded[0][i] = removeTrackedDc(firstFolded[0][i], first.coefficients[0], first.states[0]);
+            firstFolded[1][i] = removeTrackedDc(firstFolded[1][i], first.coefficients[1], first.states[1]);
+            secondFolded[0][i] =
+                removeTrackedDc(secondFolded[0][i], second.coefficients[0], second.states[0]);
+            secondFolded[1][i] =
+                removeTrackedDc(secondFolded[1][i], second.coefficients[1], second.states[1]);
+        }
+    }
+
 private:
+    bool tracksBoth() const noexcept { return trackers[0] != nullptr && trackers[1] != nullptr; }
+
     std::array<OnePoleLP*, 2> trackers{};
     std::array<float, 2> coefficients{};
     std::array<float, 2> states{};
@@ -239,6 +264,62 @@ void Ferrox::processSineBlock(double* const* channels, int firstChannel, int num
 
             for (size_t k = 0; k < groupSize; ++k)
                 kernels.sineBlend(folded[k].data(), group[k] + start, count, kPlus4dB, dryWide);
+        }
+    }
+}
+
+void Ferrox::processSideBySide(Ferrox& first, double* const* firstChannels, Ferrox& second,
+                               double* const* secondChannels, int firstChannel, int numChannels,
+                               int numSamples)
+{
+    const auto isActiveSine = [](const Ferrox& stage)
+    {
+        return stage.processRoutine.load(std::memory_order_acquire) != &Ferrox::processBypassed &&
+               stage.shaper.load(std::memory_order_acquire) == &Ferrox::shapeSine;
+    };
+
+    if (!isActiveSine(first) || !isActiveSine(second))
+    {
+        first.processChannels(firstChannels, firstChannel, numChannels, numSamples);
+        second.processChannels(secondChannels, firstChannel, numChannels, numSamples);
+        return;
+    }
+
+    const auto& kernels = SaturationKernels::active();
+    const auto firstDrive = first.drive.load(std::memory_order_relaxed);
+    const auto secondDrive = second.drive.load(std::memory_order_relaxed);
+    std::array<FloatChunk, 2> firstFolded, secondFolded;
+
+    for (int groupStart = 0; groupStart < numChannels; groupStart += 2)
+    {
+        const auto groupSize = static_cast<size_t>(std::min(2, numChannels - groupStart));
+        TrackerPair firstTrackers(first.dcTrackers, firstChannel + groupStart, static_cast<int>(groupSize));
+        TrackerPair secondTrackers(second.dcTrackers, firstChannel + groupStart, static_cast<int>(groupSize));
+
+        for (int start = 0; start < numSamples; start += chunkSize)
+        {
+            const int count = std::min(chunkSize, numSamples - start);
+
+            for (size_t k = 0; k < groupSize; ++k)
+            {
+                const auto channel = static_cast<size_t>(groupStart) + k;
+                kernels.sineFold(firstChannels[channel] + start, firstFolded[k].data(), count,
+                                 static_cast<double>(firstDrive));
+                kernels.sineFold(secondChannels[channel] + start, secondFolded[k].data(), count,
+                                 static_cast<double>(secondDrive));
+            }
+
+            TrackerPair::removeDcTogether(firstTrackers, firstFolded, secondTrackers, secondFolded, groupSize,
+                                          static_cast<size_t>(count));
+
+            for (size_t k = 0; k < groupSize; ++k)
+            {
+                const auto channel = static_cast<size_t>(groupStart) + k;
+                kernels.sineBlend(firstFolded[k].data(), firstChannels[channel] + start, count, kPlus4dB,
+                                  static_cast<double>(1.0f - firstDrive));
+                kernels.sineBlend(secondFolded[k].data(), secondChannels[channel] + start, count, kPlus4dB,
+                                  static_cast<double>(1.0f - secondDrive));
+            }
         }
     }
 }

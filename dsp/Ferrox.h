@@ -46,6 +46,13 @@ public:
     // The same over channels firstChannel .. firstChannel + numChannels - 1 held in separate arrays.
     void processChannels(double* const* channels, int firstChannel, int numChannels, int numSamples);
 
+    // processChannels of `first` on its channels and of `second` on its own, with the same samples as
+    // one after the other. When both are active sine stages their DC trackers, whose recursions wait on
+    // each step, advance in one loop, so the two stages' waits overlap.
+    static void processSideBySide(Ferrox& first, double* const* firstChannels, Ferrox& second,
+                                  double* const* secondChannels, int firstChannel, int numChannels,
+                                  int numSamples);
+
     float getDrive() const { return drive.load(std::memory_order_relaxed); }
     int getShaperType() const { return shaperType; }
     const OnePoleLP& getDcTracker(int channel) const { return dcTrackers[static_cast<size_t>(channel)]; }

@@ -1,5 +1,6 @@
 #include "dsp/BandModel.h"
 
+#include "dsp/BandKernels.h"
 #include "dsp/RandomSource.h"
 
 #include <algorithm>
@@ -193,6 +194,12 @@ template <typename SampleType> template <typename Pair> struct BandModel<SampleT
         z1 = next1;
     }
 
+    BandKernels::Step kernelStep() const noexcept
+    {
+        return {outX.first(), outZ1.first(), outZ2.first(), z1X.first(), z1Z1.first(),
+                z1Z2.first(), z2X.first(),   z2Z1.first(),  z2Z2.first()};
+    }
+
     Pair rowX{}, rowZ1{}, rowZ2{}, dryGain{};
     Pair z1X{}, z1Z1{}, z1Z2{}, z2X{}, z2Z1{}, z2Z2{};
     Pair outX{}, outZ1{}, outZ2{};
@@ -274,14 +281,11 @@ void BandModel<SampleType>::process(juce::AudioBuffer<SampleType>& buffer) noexc
         }
         else
         {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto x = DoublePair::of(samples0[i], pair ? samples1[i] : 0.0);
-                const auto y = pairSet.step(z1, z2, x);
-                samples0[i] = static_cast<SampleType>(y.first());
-                if (pair)
-                    samples1[i] = static_cast<SampleType>(y.second());
-            }
+            const auto kernelStep = pairSet.kernelStep();
+            BandKernels::States states{{z1.first(), z1.second()}, {z2.first(), z2.second()}};
+            BandKernels::active().runSeries(&kernelStep, &states, 1, samples0, samples1, numSamples);
+            z1 = DoublePair::of(states.z1[0], states.z1[1]);
+            z2 = DoublePair::of(states.z2[0], states.z2[1]);
             if (pair)
                 advanceRamp(ramp1, numSamples);
         }
@@ -361,15 +365,19 @@ void BandModel<SampleType>::processPairInSeries(BandModel* const* models, int nu
 
     if (!anyAmountVaries)
     {
-        for (int i = 0; i < numSamples; ++i)
+        BandKernels::Step steps[maxModelsInSeries];
+        BandKernels::States states[maxModelsInSeries];
+        for (int m = 0; m < numModels; ++m)
         {
-            auto x =
-                DoublePair::of(static_cast<double>(left[i]), stereo ? static_cast<double>(right[i]) : 0.0);
-            for (int m = 0; m < numModels; ++m)
-                x = lanes[m].pairSet.step(lanes[m].z1, lanes[m].z2, x);
-            left[i] = static_cast<SampleType>(x.first());
-            if (stereo)
-                right[i] = static_cast<SampleType>(x.second());
+            steps[m] = lanes[m].pairSet.kernelStep();
+            states[m] = {{lanes[m].z1.first(), lanes[m].z1.second()},
+                         {lanes[m].z2.first(), lanes[m].z2.second()}};
+        }
+        BandKernels::active().runSeries(steps, states, numModels, left, stereo ? right : nullptr, numSamples);
+        for (int m = 0; m < numModels; ++m)
+        {
+            lanes[m].z1 = DoublePair::of(states[m].z1[0], states[m].z1[1]);
+            lanes[m].z2 = DoublePair::of(states[m].z2[0], states[m].z2[1]);
         }
     }
     else

@@ -76,7 +76,7 @@ public:
     static constexpr int rampLength = 11025;
 
     // processInSeries takes its fast path for mono and stereo blocks and up to this many models.
-    static constexpr int maxModelsInSeries = 6;
+    static constexpr int maxModelsInSeries = 6; // BandKernels::maxModels
 
 private:
     // The set the audio thread runs with. Draws are counted so that the audio thread can tell whether

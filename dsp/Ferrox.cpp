@@ -77,7 +77,7 @@ inline float removeTrackedDc(float e, float c, float& z) noexcept
     return e - z;
 }
 
-constexpr int chunkSize = 128;
+constexpr int chunkSize = Ferrox::sineChunkCapacity;
 using FloatChunk = std::array<float, chunkSize>;
 
 // The DC trackers of up to two adjacent channels, held in locals for one block. Two tracked channels
@@ -129,7 +129,59 @@ public:
                     folded[k][i] = removeTrackedDc(folded[k][i], coefficients[k], states[k]);
     }
 
+    // Two stages' trackers over their own folded values in one loop, when both track a full pair.
+    static void removeDcTogether(TrackerPair& first, std::array<FloatChunk, 2>& firstFolded,
+                                 TrackerPair& second, std::array<FloatChunk, 2>& secondFolded,
+                                 size_t numLanes, size_t count) noexcept
+    {
+        if (numLanes != 2 || !first.tracksBoth() || !second.tracksBoth())
+        {
+            first.removeDc(firstFolded, numLanes, count);
+            second.removeDc(secondFolded, numLanes, count);
+            return;
+        }
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            firstFolded[0][i] = removeTrackedDc(firstFolded[0][i], first.coefficients[0], first.states[0]);
+            firstFolded[1][i] = removeTrackedDc(firstFolded[1][i], first.coefficients[1], first.states[1]);
+            secondFolded[0][i] =
+                removeTrackedDc(secondFolded[0][i], second.coefficients[0], second.states[0]);
+            secondFolded[1][i] =
+                removeTrackedDc(secondFolded[1][i], second.coefficients[1], second.states[1]);
+        }
+    }
+
+    // Four stages' pairs of trackers in one loop: eight independent recursions side by side.
+    static void removeDcOfFour(TrackerPair& t0, std::array<FloatChunk, 2>& f0, TrackerPair& t1,
+                               std::array<FloatChunk, 2>& f1, TrackerPair& t2, std::array<FloatChunk, 2>& f2,
+                               TrackerPair& t3, std::array<FloatChunk, 2>& f3, size_t count) noexcept
+    {
+        if (!t0.tracksBoth() || !t1.tracksBoth() || !t2.tracksBoth() || !t3.tracksBoth())
+        {
+            t0.removeDc(f0, 2, count);
+            t1.removeDc(f1, 2, count);
+            t2.removeDc(f2, 2, count);
+            t3.removeDc(f3, 2, count);
+            return;
+        }
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            f0[0][i] = removeTrackedDc(f0[0][i], t0.coefficients[0], t0.states[0]);
+            f0[1][i] = removeTrackedDc(f0[1][i], t0.coefficients[1], t0.states[1]);
+            f1[0][i] = removeTrackedDc(f1[0][i], t1.coefficients[0], t1.states[0]);
+            f1[1][i] = removeTrackedDc(f1[1][i], t1.coefficients[1], t1.states[1]);
+            f2[0][i] = removeTrackedDc(f2[0][i], t2.coefficients[0], t2.states[0]);
+            f2[1][i] = removeTrackedDc(f2[1][i], t2.coefficients[1], t2.states[1]);
+            f3[0][i] = removeTrackedDc(f3[0][i], t3.coefficients[0], t3.states[0]);
+            f3[1][i] = removeTrackedDc(f3[1][i], t3.coefficients[1], t3.states[1]);
+        }
+    }
+
 private:
+    bool tracksBoth() const noexcept { return trackers[0] != nullptr && trackers[1] != nullptr; }
+
     std::array<OnePoleLP*, 2> trackers{};
     std::array<float, 2> coefficients{};
     std::array<float, 2> states{};
@@ -241,6 +293,120 @@ void Ferrox::processSineBlock(double* const* channels, int firstChannel, int num
                 kernels.sineBlend(folded[k].data(), group[k] + start, count, kPlus4dB, dryWide);
         }
     }
+}
+
+void Ferrox::processSideBySide(Ferrox& first, double* const* firstChannels, Ferrox& second,
+                               double* const* secondChannels, int firstChannel, int numChannels,
+                               int numSamples)
+{
+    const auto isActiveSine = [](const Ferrox& stage)
+    {
+        return stage.processRoutine.load(std::memory_order_acquire) != &Ferrox::processBypassed &&
+               stage.shaper.load(std::memory_order_acquire) == &Ferrox::shapeSine;
+    };
+
+    if (!isActiveSine(first) || !isActiveSine(second))
+    {
+        first.processChannels(firstChannels, firstChannel, numChannels, numSamples);
+        second.processChannels(secondChannels, firstChannel, numChannels, numSamples);
+        return;
+    }
+
+    const auto& kernels = SaturationKernels::active();
+    const auto firstDrive = first.drive.load(std::memory_order_relaxed);
+    const auto secondDrive = second.drive.load(std::memory_order_relaxed);
+    std::array<FloatChunk, 2> firstFolded, secondFolded;
+
+    for (int groupStart = 0; groupStart < numChannels; groupStart += 2)
+    {
+        const auto groupSize = static_cast<size_t>(std::min(2, numChannels - groupStart));
+        TrackerPair firstTrackers(first.dcTrackers, firstChannel + groupStart, static_cast<int>(groupSize));
+        TrackerPair secondTrackers(second.dcTrackers, firstChannel + groupStart, static_cast<int>(groupSize));
+
+        for (int start = 0; start < numSamples; start += chunkSize)
+        {
+            const int count = std::min(chunkSize, numSamples - start);
+
+            for (size_t k = 0; k < groupSize; ++k)
+            {
+                const auto channel = static_cast<size_t>(groupStart) + k;
+                kernels.sineFold(firstChannels[channel] + start, firstFolded[k].data(), count,
+                                 static_cast<double>(firstDrive));
+                kernels.sineFold(secondChannels[channel] + start, secondFolded[k].data(), count,
+                                 static_cast<double>(secondDrive));
+            }
+
+            TrackerPair::removeDcTogether(firstTrackers, firstFolded, secondTrackers, secondFolded, groupSize,
+                                          static_cast<size_t>(count));
+
+            for (size_t k = 0; k < groupSize; ++k)
+            {
+                const auto channel = static_cast<size_t>(groupStart) + k;
+                kernels.sineBlend(firstFolded[k].data(), firstChannels[channel] + start, count, kPlus4dB,
+                                  static_cast<double>(1.0f - firstDrive));
+                kernels.sineBlend(secondFolded[k].data(), secondChannels[channel] + start, count, kPlus4dB,
+                                  static_cast<double>(1.0f - secondDrive));
+            }
+        }
+    }
+}
+
+bool Ferrox::isActiveSine() const noexcept
+{
+    return processRoutine.load(std::memory_order_acquire) != &Ferrox::processBypassed &&
+           shaper.load(std::memory_order_acquire) == &Ferrox::shapeSine;
+}
+
+bool Ferrox::isActiveCubic() const noexcept
+{
+    return processRoutine.load(std::memory_order_acquire) != &Ferrox::processBypassed &&
+           shaper.load(std::memory_order_acquire) == &Ferrox::shapeCubic;
+}
+
+void Ferrox::processSineChunks(const SineChunk* chunks, int numChunks) noexcept
+{
+    const auto& kernels = SaturationKernels::active();
+    numChunks = std::min(numChunks, maxSineChunks);
+
+    std::array<std::array<FloatChunk, 2>, maxSineChunks> folded;
+    std::array<float, maxSineChunks> drives{};
+    std::array<int, maxSineChunks> numLanes{};
+    bool allFullPairs = true;
+    for (size_t k = 0; k < static_cast<size_t>(numChunks); ++k)
+    {
+        const auto& chunk = chunks[k];
+        drives[k] = chunk.stage->drive.load(std::memory_order_relaxed);
+        numLanes[k] = chunk.channels[1] != nullptr ? 2 : 1;
+        allFullPairs = allFullPairs && numLanes[k] == 2 && chunk.count == chunks[0].count;
+        for (size_t lane = 0; lane < static_cast<size_t>(numLanes[k]); ++lane)
+            kernels.sineFold(chunk.channels[lane], folded[k][lane].data(), chunk.count,
+                             static_cast<double>(drives[k]));
+    }
+
+    TrackerPair trackers0(chunks[0].stage->dcTrackers, 0, numLanes[0]);
+    if (numChunks == 4 && allFullPairs)
+    {
+        TrackerPair trackers1(chunks[1].stage->dcTrackers, 0, 2);
+        TrackerPair trackers2(chunks[2].stage->dcTrackers, 0, 2);
+        TrackerPair trackers3(chunks[3].stage->dcTrackers, 0, 2);
+        TrackerPair::removeDcOfFour(trackers0, folded[0], trackers1, folded[1], trackers2, folded[2],
+                                    trackers3, folded[3], static_cast<size_t>(chunks[0].count));
+    }
+    else
+    {
+        trackers0.removeDc(folded[0], static_cast<size_t>(numLanes[0]), static_cast<size_t>(chunks[0].count));
+        for (size_t k = 1; k < static_cast<size_t>(numChunks); ++k)
+        {
+            TrackerPair trackers(chunks[k].stage->dcTrackers, 0, numLanes[k]);
+            trackers.removeDc(folded[k], static_cast<size_t>(numLanes[k]),
+                              static_cast<size_t>(chunks[k].count));
+        }
+    }
+
+    for (size_t k = 0; k < static_cast<size_t>(numChunks); ++k)
+        for (size_t lane = 0; lane < static_cast<size_t>(numLanes[k]); ++lane)
+            kernels.sineBlend(folded[k][lane].data(), chunks[k].channels[lane], chunks[k].count, kPlus4dB,
+                              static_cast<double>(1.0f - drives[k]));
 }
 
 void Ferrox::processActive(Ferrox& stage, double& sample, int channel)

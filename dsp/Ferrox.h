@@ -46,6 +46,32 @@ public:
     // The same over channels firstChannel .. firstChannel + numChannels - 1 held in separate arrays.
     void processChannels(double* const* channels, int firstChannel, int numChannels, int numSamples);
 
+    // processChannels of `first` on its channels and of `second` on its own, with the same samples as
+    // one after the other. When both are active sine stages their DC trackers, whose recursions wait on
+    // each step, advance in one loop, so the two stages' waits overlap.
+    static void processSideBySide(Ferrox& first, double* const* firstChannels, Ferrox& second,
+                                  double* const* secondChannels, int firstChannel, int numChannels,
+                                  int numSamples);
+
+    // One active sine stage's share of processSineChunks: count samples of up to two channels (channel 0
+    // and, unless null, channel 1), processed in place.
+    struct SineChunk
+    {
+        Ferrox* stage;
+        double* channels[2];
+        int count;
+    };
+
+    // Several active sine stages, each on its own stretch of samples, with the same samples as
+    // processChannels on each: the curves run in SIMD lanes, and the DC trackers of all of them advance
+    // in one loop, so their waits overlap. Up to maxSineChunks at once.
+    static void processSineChunks(const SineChunk* chunks, int numChunks) noexcept;
+    static constexpr int maxSineChunks = 4;
+    static constexpr int sineChunkCapacity = 128;
+
+    bool isActiveSine() const noexcept;
+    bool isActiveCubic() const noexcept;
+
     float getDrive() const { return drive.load(std::memory_order_relaxed); }
     int getShaperType() const { return shaperType; }
     const OnePoleLP& getDcTracker(int channel) const { return dcTrackers[static_cast<size_t>(channel)]; }

@@ -66,9 +66,9 @@ void HarmonicNetwork::process(juce::AudioBuffer<double>& buffer)
             }
 
             stageB1->processChannels(viaBPointers.data(), groupStart, groupSize, count);
-            stageB2->processChannels(viaBPointers.data(), groupStart, groupSize, count);
             stageA1->processChannels(viaAPointers.data(), groupStart, groupSize, count);
-            stageA2->processChannels(viaAPointers.data(), groupStart, groupSize, count);
+            Ferrox::processSideBySide(*stageB2, viaBPointers.data(), *stageA2, viaAPointers.data(),
+                                      groupStart, groupSize, count);
 
             for (int k = 0; k < groupSize; ++k)
             {

@@ -33,4 +33,5 @@ private:
     std::atomic<float> gain{1.0f};
 
     friend class ReferenceChain;
+    friend class SaturationSection;
 };

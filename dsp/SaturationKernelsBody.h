@@ -264,7 +264,10 @@ constexpr int vectorLimitBits = 0x42f00000;   // 120, where glibc changes its ar
 // build does. So each build gives the library's own results bit for bit, within 0.561 ulp of the exact
 // sine. Inputs from 120 up (and NaN, infinities) go to the library itself; below 2^-12 the sine of a
 // float is the float.
-inline Floats sine4(Floats input) noexcept
+//
+// Without mayBeLarge the caller knows every input lies below 120 in magnitude or is NaN (which comes out
+// as NaN either way), and the check for the library's range is left out.
+template <bool mayBeLarge = true> inline Floats sine4(Floats input) noexcept
 {
     constexpr double twoOverPiScaled =
         0x1.45f306dc9c883p+23; // 2/pi * 2^24: the quadrant lands in bits 24..31
@@ -298,6 +301,9 @@ inline Floats sine4(Floats input) noexcept
 
     const Ints magnitudeBits = bitsOf(input) & 0x7fffffff;
     narrowed = select(isBelow(magnitudeBits, identityLimitBits), input, narrowed);
+
+    if (!mayBeLarge)
+        return narrowed;
 
     const int outside = ~laneBits(isBelow(magnitudeBits, vectorLimitBits)) & 0xf;
     if (outside != 0)
@@ -378,11 +384,12 @@ void sineFoldArray(const double* dry, float* e, int count, double drive) noexcep
     for (; i < count; ++i)
         e[i] = static_cast<float>(drive * dry[i]);
 
-    forEachGroupOfFour(e, count, sine4);
+    // The second and third sines see |s^8| + s - 0.1 and |s^4| + s - 0.1 of a sine s: within [-1.1, 1.9].
+    forEachGroupOfFour(e, count, sine4<true>);
     forEachGroupOfFour(e, count, secondSineArgument);
-    forEachGroupOfFour(e, count, sine4);
+    forEachGroupOfFour(e, count, sine4<false>);
     forEachGroupOfFour(e, count, thirdSineArgument);
-    forEachGroupOfFour(e, count, sine4);
+    forEachGroupOfFour(e, count, sine4<false>);
     forEachGroupOfFour(e, count, finalFold);
 }
 
@@ -391,7 +398,7 @@ void sineArray(const float* in, float* out, int count) noexcept
     if (out != in)
         for (int i = 0; i < count; ++i)
             out[i] = in[i];
-    forEachGroupOfFour(out, count, sine4);
+    forEachGroupOfFour(out, count, sine4<true>);
 }
 
 void sineBlendArray(const float* e, double* samples, int count, float plus4dB, double dryWeight) noexcept

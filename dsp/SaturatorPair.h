@@ -29,4 +29,5 @@ private:
     float dcCutoff = 20.0f;
 
     friend class ReferenceChain;
+    friend class SaturationSection;
 };

@@ -1054,9 +1054,7 @@ void PluginProcessor::processChain(juce::AudioBuffer<double>& buffer)
     txhpModel.process(buffer);
 
     biasPreGain->process(buffer);
-    biasSaturator->process(buffer);
-    saturatorPair.process(buffer);
-    harmonicNetwork.process(buffer);
+    SaturationSection::process(*biasSaturator, saturatorPair, harmonicNetwork, buffer);
     biasPostGain->process(buffer);
 
     juce::dsp::AudioBlock<double> block(buffer);

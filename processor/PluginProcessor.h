@@ -11,6 +11,7 @@
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/HarmonicNetwork.h"
 #include "dsp/MultiModeFilter.h"
+#include "dsp/SaturationSection.h"
 #include "dsp/SaturatorPair.h"
 #include "presets/PresetFiles.h"
 #include "processor/MessageThreadIdentity.h"

@@ -13,6 +13,9 @@ void ReferenceChain::processBlock(PluginProcessor& processor, juce::AudioBuffer<
 {
     const juce::ScopedNoDenormals noDenormals;
 
+    if (processor.workBuffer.getNumSamples() > 0)
+        processor.applyDeferredChanges();
+
     const int numSamples = buffer.getNumSamples();
     const int numChannels = std::min(buffer.getNumChannels(), processor.workBuffer.getNumChannels());
     const int chunkCapacity = processor.workBuffer.getNumSamples();

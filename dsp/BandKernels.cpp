@@ -1,0 +1,28 @@
+#include "dsp/BandKernels.h"
+
+#include "dsp/InstructionSet.h"
+
+extern const BandKernels baselineBandKernels;
+#if ZELK_HAS_AVX2_KERNELS
+extern const BandKernels avx2BandKernels;
+#endif
+
+const BandKernels& BandKernels::baseline() noexcept
+{
+    return baselineBandKernels;
+}
+
+const BandKernels* BandKernels::avx2Fma() noexcept
+{
+#if ZELK_HAS_AVX2_KERNELS
+    return InstructionSet::processorHasAvx2Fma() ? &avx2BandKernels : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+const BandKernels& BandKernels::active() noexcept
+{
+    const auto* avx2 = avx2Fma();
+    return avx2 != nullptr && InstructionSet::useAvx2Fma() ? *avx2 : baselineBandKernels;
+}

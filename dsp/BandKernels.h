@@ -1,0 +1,35 @@
+#pragma once
+
+// The band models' filters in series over a block, for models whose amount stays put for the block
+// (the usual case), in two builds of the same source: baseline x86-64 (SSE2) and AVX2 + FMA, picked at
+// run time like SaturationKernels. The two channels run side by side in one register. Each model is a
+// state-space step: its output and two new integrator states are weighted sums of the input and the
+// two states (BandModel works the weights out once a block).
+struct BandKernels
+{
+    struct Step
+    {
+        double outX, outZ1, outZ2; // output
+        double z1X, z1Z1, z1Z2;    // first integrator
+        double z2X, z2Z1, z2Z2;    // second integrator
+    };
+
+    // Integrator states of both channels (index 0 and 1), carried from block to block.
+    struct States
+    {
+        double z1[2];
+        double z2[2];
+    };
+
+    // Every sample through models 0 .. numModels-1 in turn, channels side by side; right may be null
+    // for a mono block (its lane then carries silence and is not written).
+    void (*runSeries)(const Step* steps, States* states, int numModels, double* left, double* right,
+                      int count) noexcept;
+
+    static const BandKernels& active() noexcept;
+    static const BandKernels& baseline() noexcept;
+    // Null on a processor without AVX2 and FMA.
+    static const BandKernels* avx2Fma() noexcept;
+
+    static constexpr int maxModels = 6;
+};

@@ -1,0 +1,119 @@
+#include "dsp/InstructionSet.h"
+#include "dsp/SaturationSection.h"
+#include "dsp/SaturationStages.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The colour stages voiced as the processor voices them.
+struct Stages
+{
+    Stages(double rate, int channels, float biasDrive)
+    {
+        context.setSampleRate(rate);
+        prepareSaturationStages({rate, 512, static_cast<juce::uint32>(channels)}, pair, network, *bias);
+        bias->setDrive(biasDrive);
+    }
+
+    DSPContext context;
+    SaturatorPair pair{&context};
+    HarmonicNetwork network{&context};
+    std::unique_ptr<Ferrox> bias = std::make_unique<Ferrox>(&context);
+};
+
+struct SectionCase
+{
+    int numChannels;
+    float biasDrive;
+    bool baseline;
+};
+
+class SaturationSectionRun : public testing::TestWithParam<SectionCase>
+{
+protected:
+    void TearDown() override { InstructionSet::forceBaseline(false); }
+};
+
+// The pipelined section against the three stages one after the other, block after block, with block
+// lengths around its stretches (one sample, a stretch less or more one, several stretches and a tail)
+// and a loud stretch that drives every curve hard: the same samples bit for bit, and the same tracker
+// states afterwards, since the next block starts from them.
+TEST_P(SaturationSectionRun, GivesTheSamplesOfTheStagesRunOneAfterTheOther)
+{
+    const auto& c = GetParam();
+    InstructionSet::forceBaseline(c.baseline);
+    Stages sequential(48000.0, c.numChannels, c.biasDrive);
+    Stages pipelined(48000.0, c.numChannels, c.biasDrive);
+
+    juce::Random random(17);
+    int blockIndex = 0;
+    for (const int length : {1, 63, 64, 65, 130, 512, 7, 200, 64, 1000})
+    {
+        juce::AudioBuffer<double> expected(c.numChannels, length);
+        for (int channel = 0; channel < c.numChannels; ++channel)
+            for (int i = 0; i < length; ++i)
+                expected.setSample(channel, i,
+                                   (random.nextDouble() * 2.0 - 1.0) * (blockIndex == 5 ? 40.0 : 0.7));
+        juce::AudioBuffer<double> actual(expected);
+
+        sequential.bias->process(expected);
+        sequential.pair.process(expected);
+        sequential.network.process(expected);
+        SaturationSection::process(*pipelined.bias, pipelined.pair, pipelined.network, actual);
+
+        for (int channel = 0; channel < c.numChannels; ++channel)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ(actual.getSample(channel, i), expected.getSample(channel, i))
+                    << "block " << blockIndex << ", channel " << channel << ", sample " << i;
+        ++blockIndex;
+    }
+
+    for (int channel = 0; channel < c.numChannels; ++channel)
+    {
+        EXPECT_EQ(pipelined.bias->getDcTracker(channel).state, sequential.bias->getDcTracker(channel).state);
+        EXPECT_EQ(pipelined.pair.getStageA().getDcTracker(channel).state,
+                  sequential.pair.getStageA().getDcTracker(channel).state);
+        EXPECT_EQ(pipelined.network.getStageA2().getDcTracker(channel).state,
+                  sequential.network.getStageA2().getDcTracker(channel).state);
+        EXPECT_EQ(pipelined.network.getStageB2().getDcTracker(channel).state,
+                  sequential.network.getStageB2().getDcTracker(channel).state);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SaturationSectionRun,
+                         testing::Values(SectionCase{2, 0.025f, false}, SectionCase{1, 0.025f, false},
+                                         SectionCase{2, 0.1f, true}, SectionCase{1, 0.1f, true}),
+                         [](const testing::TestParamInfo<SectionCase>& layout)
+                         {
+                             return std::string(layout.param.numChannels == 1 ? "mono" : "stereo") +
+                                    (layout.param.biasDrive > 0.05f ? "FullBias" : "NoBias") +
+                                    (layout.param.baseline ? "Baseline" : "Native");
+                         });
+
+// With the bias stage bypassed (a drive of 0), the section falls back to the stages one after the other.
+TEST(SaturationSection, WithABypassedStageRunsTheStagesInTurn)
+{
+    Stages sequential(96000.0, 2, 0.0f);
+    Stages section(96000.0, 2, 0.0f);
+    juce::AudioBuffer<double> expected(2, 300);
+    juce::Random random(3);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 300; ++i)
+            expected.setSample(channel, i, random.nextDouble() - 0.5);
+    juce::AudioBuffer<double> actual(expected);
+
+    sequential.bias->process(expected);
+    sequential.pair.process(expected);
+    sequential.network.process(expected);
+    SaturationSection::process(*section.bias, section.pair, section.network, actual);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ(actual.getSample(channel, i), expected.getSample(channel, i));
+}
+} // namespace

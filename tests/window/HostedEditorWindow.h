@@ -1,0 +1,69 @@
+#pragma once
+
+#include "editor/PanelLayout.h"
+#include "tests/host/BuiltPlugin.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The built VST3 in JUCE's plug-in host, its editor in a real top-level window on the X display,
+// and a user at the mouse and keyboard: every event is a real X event sent by xdotool, so it
+// reaches the plug-in the way a user's would. Results are read as a host reads them: parameters,
+// audio, the editor's size and pictures of the screen.
+class HostedEditorWindow : public ::testing::Test
+{
+protected:
+    static constexpr double sampleRate = 44100.0;
+    static constexpr int blockSize = 512;
+
+    HostedEditorWindow();
+    ~HostedEditorWindow() override;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The host's window around the plug-in's editor.
+    class HostWindow;
+
+    // Opens the window and gives it settleMs to map, embed the view and paint.
+    void openEditor(int settleMs = 600);
+    void closeEditor();
+
+    // Runs the host's message loop, which also runs the plug-in's.
+    static void pump(int milliseconds);
+
+    // The editor's area on the screen, as the host places it.
+    juce::Rectangle<int> editorScreenBounds() const;
+    // A point of a rectangle given in art pixels (the 531 x 1373 frame), at the editor's size.
+    juce::Point<int> screenPointOf(PanelLayout::ArtRect art, float fractionX = 0.5f,
+                                   float fractionY = 0.5f) const;
+    // A point of a rectangle given in the editor's own pixels.
+    juce::Point<int> screenPointOf(juce::Rectangle<int> local, float fractionX = 0.5f,
+                                   float fractionY = 0.5f) const;
+
+    // Real X input.
+    static void xdotool(const juce::StringArray& arguments);
+    static void moveTo(juce::Point<int> point);
+    static void click(juce::Point<int> point, int button = 1);
+    // Presses at `from`, moves to `to` in small steps and releases there.
+    static void drag(juce::Point<int> from, juce::Point<int> to, int button = 1);
+    static void keyDown(const juce::String& keys);
+    static void keyUp(const juce::String& keys);
+
+    // A parameter in its own range, as the host reads it.
+    float parameter(const char* id) const;
+    void setParameter(const char* id, float value);
+
+    // Plays a sine through the instance and returns the output level against the input in dB.
+    float gainDbAt(double frequency);
+
+    // The screen's pixels in an area, read from the X server; also saved as <name>.png next to
+    // the test program for a person to look at.
+    static juce::Image screenshot(juce::Rectangle<int> area, const juce::String& name);
+    static float meanBrightness(const juce::Image& image, juce::Rectangle<int> area);
+
+    BuiltPlugin::Instance instance;
+    std::unique_ptr<HostWindow> window;
+};

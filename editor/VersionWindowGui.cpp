@@ -15,11 +15,12 @@ constexpr int designHeight = 250;
 } // namespace
 
 VersionWindowGui::VersionWindowGui(PluginProcessor& processorToShow)
-    : juce::AudioProcessorEditor(processorToShow), processor(processorToShow)
+    // The link gets its address when it is built: JUCE's URL assignment hands memcpy the null data
+    // of an empty block, which the sanitizer builds stop at.
+    : juce::AudioProcessorEditor(processorToShow), websiteLink(makerSiteHost, makerSite),
+      processor(processorToShow)
 {
     setSize(designWidth, designHeight);
-    websiteLink.setURL(makerSite);
-    websiteLink.setButtonText(makerSiteHost);
     websiteLink.setTooltip(makerSite.toString(false));
     logo = juce::ImageCache::getFromMemory(BinaryData::logo_png, BinaryData::logo_pngSize);
     addAndMakeVisible(websiteLink);

@@ -172,12 +172,9 @@ void PluginGUI::placeKnob(float x, float y, float w, float h, juce::Slider& slid
                           float imageWidth, float imageHeight, float centreX, float centreY)
 {
     placeComponent(x, y, w, h, slider);
-    const auto width = static_cast<float>(getWidth());
-    const auto height = static_cast<float>(getHeight());
-    const auto scaledX = [width](float v) { return v * 0.5f * width / PanelLayout::kLayoutWidth; };
-    const auto scaledY = [height](float v) { return v * 0.5f * height / PanelLayout::kLayoutHeight; };
+    const auto image = scaledImageGeometry(imageWidth, imageHeight, centreX, centreY);
     laf.setKnobGeometry(static_cast<float>(slider.getWidth()), static_cast<float>(slider.getHeight()),
-                        scaledX(imageWidth), scaledY(imageHeight), scaledX(centreX), scaledY(centreY));
+                        image.width, image.height, image.centreX, image.centreY);
 
     switch (laf.getKind())
     {
@@ -202,12 +199,19 @@ void PluginGUI::placeButton(float x, float y, float w, float h, juce::Button& bu
                             float imageWidth, float imageHeight, float centreX, float centreY)
 {
     placeComponent(x, y, w, h, button);
+    const auto image = scaledImageGeometry(imageWidth, imageHeight, centreX, centreY);
+    laf.setButtonGeometry(static_cast<float>(button.getWidth()), static_cast<float>(button.getHeight()),
+                          image.width, image.height, image.centreX, image.centreY);
+}
+
+PluginGUI::ImageGeometry PluginGUI::scaledImageGeometry(float imageWidth, float imageHeight, float centreX,
+                                                        float centreY) const
+{
     const auto width = static_cast<float>(getWidth());
     const auto height = static_cast<float>(getHeight());
     const auto scaledX = [width](float v) { return v * 0.5f * width / PanelLayout::kLayoutWidth; };
     const auto scaledY = [height](float v) { return v * 0.5f * height / PanelLayout::kLayoutHeight; };
-    laf.setButtonGeometry(static_cast<float>(button.getWidth()), static_cast<float>(button.getHeight()),
-                          scaledX(imageWidth), scaledY(imageHeight), scaledX(centreX), scaledY(centreY));
+    return {scaledX(imageWidth), scaledY(imageHeight), scaledX(centreX), scaledY(centreY)};
 }
 
 void PluginGUI::placeComponent(float x, float y, float w, float h, juce::Component& component)

@@ -174,6 +174,13 @@ private:
     void placeButton(float x, float y, float w, float h, juce::Button& button, LAFs::ButtonLAF& laf,
                      float imageWidth, float imageHeight, float centreX, float centreY);
     void placeComponent(float x, float y, float w, float h, juce::Component& component);
+    // A control's requested image size and centre, from art pixels to the current window size.
+    struct ImageGeometry
+    {
+        float width, height, centreX, centreY;
+    };
+    ImageGeometry scaledImageGeometry(float imageWidth, float imageHeight, float centreX,
+                                      float centreY) const;
     void createStepButtons(juce::OwnedArray<juce::ToggleButton>& steps, const juce::String& label,
                            const float* values, int count);
     void placeFrequencyStepButtons(juce::Slider& knob, juce::OwnedArray<juce::ToggleButton>& steps);

@@ -35,7 +35,10 @@ void closeEditor(PluginProcessor& processor, std::unique_ptr<PluginEditor>& edit
     editor.reset();
 }
 
-void editorOpenAndFirstPaint(benchmark::State& state)
+// Builds the editor and paints it once per iteration. The first window a process opens also decodes
+// every image of the window, while later ones find them in JUCE's image cache: with
+// emptyImageCache the cache is emptied before every opening.
+void measureOpenAndFirstPaint(benchmark::State& state, bool emptyImageCache)
 {
     const auto width = static_cast<int>(state.range(0));
     const auto height = static_cast<int>(state.range(1));
@@ -45,6 +48,12 @@ void editorOpenAndFirstPaint(benchmark::State& state)
 
     for (auto _ : state)
     {
+        if (emptyImageCache)
+        {
+            state.PauseTiming();
+            juce::ImageCache::releaseUnusedImages();
+            state.ResumeTiming();
+        }
         auto editor = openEditor(processor, width, height);
         paintOnce(*editor, image);
         benchmark::DoNotOptimize(image.getPixelAt(width / 2, height / 2));
@@ -52,26 +61,14 @@ void editorOpenAndFirstPaint(benchmark::State& state)
     }
 }
 
-// The first window a process opens also decodes every image of the window; later ones find them
-// in JUCE's image cache. This case empties the cache before every opening.
+void editorOpenAndFirstPaint(benchmark::State& state)
+{
+    measureOpenAndFirstPaint(state, false);
+}
+
 void editorFirstOpenInProcess(benchmark::State& state)
 {
-    const auto width = static_cast<int>(state.range(0));
-    const auto height = static_cast<int>(state.range(1));
-    PluginProcessor processor;
-    processor.prepareToPlay(48000.0, 512);
-    juce::Image image(juce::Image::ARGB, width, height, true);
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        juce::ImageCache::releaseUnusedImages();
-        state.ResumeTiming();
-        auto editor = openEditor(processor, width, height);
-        paintOnce(*editor, image);
-        benchmark::DoNotOptimize(image.getPixelAt(width / 2, height / 2));
-        closeEditor(processor, editor);
-    }
+    measureOpenAndFirstPaint(state, true);
 }
 
 void editorFullRepaint(benchmark::State& state)

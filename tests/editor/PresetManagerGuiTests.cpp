@@ -659,6 +659,13 @@ TEST_F(PresetPanel, StepPickAndSaveWithThePointerInARealWindow)
 {
     if (!isInstalled("xdotool") || !isInstalled("Xvfb"))
         GTEST_SKIP() << "needs xdotool and Xvfb";
+#if defined(__SANITIZE_ADDRESS__)
+    // The preset list's pop-up makes the X libraries, which JUCE loads at run time and unloads at
+    // exit, keep allocations that the leak check then reports from an unmapped module, where no
+    // suppression can name them. The plain build runs this test; the panel's code paths run here
+    // headless in the tests above.
+    GTEST_SKIP() << "the X libraries' own allocations cannot be told apart under the leak check";
+#endif
     const PrivateDisplay display;
     ASSERT_TRUE(display.getName().isNotEmpty());
     ASSERT_TRUE(ignoreXErrors());

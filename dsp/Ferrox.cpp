@@ -199,7 +199,7 @@ Ferrox::~Ferrox() = default;
 
 void Ferrox::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    // The trackers take their rate from the shared context, not from the spec.
+    // The trackers take their rate from the shared context, not from the ProcessSpec given here.
     juce::ignoreUnused(spec);
     setTrackerCoefficients(dcCutoffHz.load(std::memory_order_relaxed));
 }

@@ -39,6 +39,9 @@ std::optional<juce::Image> renderEditor(int width, int height, Options options)
         return std::nullopt;
 
     const TemporaryDocumentsFolder documents;
+    // The pictures show the window as a VST3 host opens it; outside a plug-in wrapper the About
+    // card would name no format.
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_VST3);
     PluginProcessor processor;
     processor.setStateProperty(kPresetTheme, kGlobalThemeKey, kExtraTag);
     processor.setStateProperty(options.newTheme ? kNewTheme : kOldTheme, kThemeKey, kExtraTag);

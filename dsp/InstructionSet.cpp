@@ -6,41 +6,91 @@
 
 namespace
 {
-bool detectAvx2Fma() noexcept
+using Level = InstructionSet::Level;
+
+Level detectHighest() noexcept
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
+        return Level::baseline;
+    // The AVX-512 kernels use the foundation with the 256-bit forms (VL) and the doubleword and
+    // quadword conversions (DQ); BW comes with them on every processor that has both.
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw"))
+        return Level::avx512;
+    return Level::avx2Fma;
 #else
-    return false;
+    return Level::baseline;
 #endif
 }
 
-bool baselineRequestedByEnvironment() noexcept
+bool environmentSays(const char* name, const char* value) noexcept
 {
-    const char* value = std::getenv("ZELK_FORCE_BASELINE");
-    return value != nullptr && std::strcmp(value, "") != 0 && std::strcmp(value, "0") != 0;
+    const char* set = std::getenv(name);
+    return set != nullptr && std::strcmp(set, value) == 0;
 }
 
-std::atomic<bool>& forcedBaseline() noexcept
+Level limitFromEnvironment() noexcept
 {
-    static std::atomic<bool> forced{baselineRequestedByEnvironment()};
-    return forced;
+    const char* forced = std::getenv("ZELK_FORCE_BASELINE");
+    if (forced != nullptr && std::strcmp(forced, "") != 0 && std::strcmp(forced, "0") != 0)
+        return Level::baseline;
+    if (environmentSays("ZELK_INSTRUCTION_SET", "baseline"))
+        return Level::baseline;
+    if (environmentSays("ZELK_INSTRUCTION_SET", "avx2"))
+        return Level::avx2Fma;
+    return Level::avx512;
+}
+
+std::atomic<Level>& limit() noexcept
+{
+    static std::atomic<Level> value{limitFromEnvironment()};
+    return value;
 }
 } // namespace
 
-bool InstructionSet::processorHasAvx2Fma() noexcept
+Level InstructionSet::highest() noexcept
 {
-    static const bool available = detectAvx2Fma();
+    static const Level available = detectHighest();
     return available;
 }
 
-bool InstructionSet::useAvx2Fma() noexcept
+Level InstructionSet::active() noexcept
 {
-    return processorHasAvx2Fma() && !forcedBaseline().load(std::memory_order_relaxed);
+    const auto cap = limit().load(std::memory_order_relaxed);
+    const auto available = highest();
+    return cap < available ? cap : available;
+}
+
+void InstructionSet::limitTo(Level level) noexcept
+{
+    limit().store(level, std::memory_order_relaxed);
+}
+
+void InstructionSet::removeLimit() noexcept
+{
+    limit().store(Level::avx512, std::memory_order_relaxed);
 }
 
 void InstructionSet::forceBaseline(bool shouldForce) noexcept
 {
-    forcedBaseline().store(shouldForce, std::memory_order_relaxed);
+    if (shouldForce)
+        limitTo(Level::baseline);
+    else
+        removeLimit();
+}
+
+const char* InstructionSet::nameOf(Level level) noexcept
+{
+    switch (level)
+    {
+    case Level::baseline:
+        return "baseline";
+    case Level::avx2Fma:
+        return "avx2Fma";
+    case Level::avx512:
+        return "avx512";
+    }
+    return "unknown";
 }

@@ -1,22 +1,42 @@
 #pragma once
 
-// Which build of the vectorised DSP kernels runs: the AVX2 + FMA one where the processor has both,
-// else the baseline x86-64 (SSE2) one. Both give the same sound within far less than anything audible;
-// tests run both.
+// Which build of the vectorised DSP kernels runs: AVX-512 where the processor has it (eight doubles an
+// instruction), else AVX2 + FMA (four), else the baseline x86-64 build (SSE2, two). All of them give the
+// same sound within far less than anything audible; tests run every build the processor has.
 //
-// ZELK_FORCE_BASELINE=1 in the environment, or forceBaseline(true), keeps every kernel on the baseline
-// build (for testing it on a machine with AVX2, or to rule the AVX2 build out when chasing a fault).
+// A limit keeps every kernel at or below a level, for testing the lower builds on a machine that has the
+// higher ones, or to rule a build out when chasing a fault. From the environment:
+//   ZELK_INSTRUCTION_SET=baseline | avx2 | avx512
+//   ZELK_FORCE_BASELINE=1 (the same as ZELK_INSTRUCTION_SET=baseline)
 class InstructionSet
 {
 public:
-    // Any thread; the answer changes only through forceBaseline.
-    static bool useAvx2Fma() noexcept;
+    enum class Level
+    {
+        baseline = 0,
+        avx2Fma = 1,
+        avx512 = 2,
+    };
 
-    // Whether this processor could run the AVX2 + FMA build at all.
-    static bool processorHasAvx2Fma() noexcept;
+    // The level every kernel uses now: the highest the processor has, within the limit. Any thread.
+    static Level active() noexcept;
 
-    // Tests only: switch between the builds between blocks, not while one runs.
+    // The highest level this processor can run at all.
+    static Level highest() noexcept;
+
+    // Tests only: change the limit between blocks, never while one runs.
+    static void limitTo(Level level) noexcept;
+    static void removeLimit() noexcept;
+
+    static bool useAvx2Fma() noexcept { return active() >= Level::avx2Fma; }
+    static bool useAvx512() noexcept { return active() >= Level::avx512; }
+    static bool processorHasAvx2Fma() noexcept { return highest() >= Level::avx2Fma; }
+    static bool processorHasAvx512() noexcept { return highest() >= Level::avx512; }
+
+    // Tests only: limitTo(baseline), or no limit.
     static void forceBaseline(bool shouldForce) noexcept;
+
+    static const char* nameOf(Level level) noexcept;
 
     InstructionSet() = delete;
 };

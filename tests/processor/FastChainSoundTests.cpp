@@ -1,4 +1,4 @@
-// The processor's block paths (vectorised curves, paired band recursions, AVX2 or baseline kernels)
+// The processor's block paths (vectorised curves, paired band recursions, each build of the kernels)
 // against the plain per-sample chain they replaced: over a table of settings the two must stay within
 // -120 dBFS of each other at every sample, far below anything audible and far above the rounding
 // that reordered double arithmetic leaves.
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -55,7 +56,7 @@ struct SoundCase
     int numChannels;
     bool oversampling;
     size_t voicing;
-    bool baseline; // run the block paths on the baseline build instead of AVX2 + FMA
+    InstructionSet::Level build; // the kernels' build the block paths run on
 };
 
 std::string caseName(const testing::TestParamInfo<SoundCase>& info)
@@ -63,18 +64,29 @@ std::string caseName(const testing::TestParamInfo<SoundCase>& info)
     const auto& c = info.param;
     return std::string(voicings()[c.voicing].name) + "_" + std::to_string(static_cast<int>(c.rate)) + "Hz_" +
            (c.numChannels == 1 ? "mono" : "stereo") + (c.oversampling ? "_os" : "_noOs") +
-           (c.baseline ? "_baseline" : "_native");
+           "_" + InstructionSet::nameOf(c.build);
+}
+
+// Every build this processor can run, from the baseline up.
+std::vector<InstructionSet::Level> buildsOfThisProcessor()
+{
+    std::vector<InstructionSet::Level> builds{InstructionSet::Level::baseline};
+    if (InstructionSet::processorHasAvx2Fma())
+        builds.push_back(InstructionSet::Level::avx2Fma);
+    if (InstructionSet::processorHasAvx512())
+        builds.push_back(InstructionSet::Level::avx512);
+    return builds;
 }
 
 std::vector<SoundCase> soundCases()
 {
     std::vector<SoundCase> cases;
-    for (const bool baseline : {false, true})
+    for (const auto build : buildsOfThisProcessor())
         for (size_t voicing = 0; voicing < voicings().size(); ++voicing)
             for (const double rate : {44100.0, 48000.0, 96000.0})
                 for (const int numChannels : {1, 2})
                     for (const bool oversampling : {true, false})
-                        cases.push_back({rate, numChannels, oversampling, voicing, baseline});
+                        cases.push_back({rate, numChannels, oversampling, voicing, build});
     return cases;
 }
 
@@ -176,7 +188,7 @@ std::vector<std::vector<float>> render(const SoundCase& c, const BlockRunner& ru
 class FastChainSound : public testing::TestWithParam<SoundCase>
 {
 protected:
-    void TearDown() override { InstructionSet::forceBaseline(false); }
+    void TearDown() override { InstructionSet::removeLimit(); }
 };
 
 TEST_P(FastChainSound, StaysWithinMinus120DbfsOfThePerSampleChain)
@@ -186,11 +198,11 @@ TEST_P(FastChainSound, StaysWithinMinus120DbfsOfThePerSampleChain)
     const auto reference = render(c, [](PluginProcessor& processor, juce::AudioBuffer<float>& buffer)
                                   { ReferenceChain::processBlock(processor, buffer); });
 
-    InstructionSet::forceBaseline(c.baseline);
+    InstructionSet::limitTo(c.build);
     juce::MidiBuffer midi;
     const auto fast = render(c, [&midi](PluginProcessor& processor, juce::AudioBuffer<float>& buffer)
                              { processor.processBlock(buffer, midi); });
-    InstructionSet::forceBaseline(false);
+    InstructionSet::removeLimit();
 
     double peak = 0.0;
     for (size_t channel = 0; channel < reference.size(); ++channel)
@@ -218,12 +230,21 @@ TEST_P(FastChainSound, StaysWithinMinus120DbfsOfThePerSampleChain)
 
 INSTANTIATE_TEST_SUITE_P(SettingsTable, FastChainSound, testing::ValuesIn(soundCases()), caseName);
 
-// The switch that the table uses really changes the build that runs, where there is a choice.
-TEST(InstructionSetChoice, ForcingTheBaselineTurnsTheAvx2BuildOff)
+// The limit that the table uses really changes the build that runs, where there is a choice.
+TEST(InstructionSetChoice, TheLimitCapsTheBuildThatRuns)
 {
+    using Level = InstructionSet::Level;
+    for (const auto limit : {Level::baseline, Level::avx2Fma, Level::avx512})
+    {
+        InstructionSet::limitTo(limit);
+        EXPECT_EQ(InstructionSet::active(), std::min(limit, InstructionSet::highest()))
+            << InstructionSet::nameOf(limit);
+    }
     InstructionSet::forceBaseline(true);
     EXPECT_FALSE(InstructionSet::useAvx2Fma());
-    InstructionSet::forceBaseline(false);
+    EXPECT_FALSE(InstructionSet::useAvx512());
+    InstructionSet::removeLimit();
+    EXPECT_EQ(InstructionSet::active(), InstructionSet::highest());
     EXPECT_EQ(InstructionSet::useAvx2Fma(), InstructionSet::processorHasAvx2Fma());
 }
 } // namespace

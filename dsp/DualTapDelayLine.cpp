@@ -88,18 +88,23 @@ void DualTapDelayLine::write(const juce::AudioBuffer<double>& buffer) noexcept
     const int numSamples = buffer.getNumSamples();
     const int ringLength = length.load(std::memory_order_relaxed);
 
-    // The same ring writes as pushSample, without its per-sample modulo. Reading follows writing
-    // step for step, so both positions end where the writes end.
+    // The same ring writes as pushSample: the ring runs backwards, so each run down to the start of the
+    // ring is one reversed copy, then the position wraps to the end. Reading follows writing step for
+    // step, so both positions end where the writes end.
     for (int channel = 0; channel < numChannels; ++channel)
     {
         const auto* samples = buffer.getReadPointer(channel);
         auto* ringSamples = ring.getWritePointer(channel);
         const auto c = static_cast<size_t>(channel);
         int position = writePositions[c];
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0; i < numSamples;)
         {
-            ringSamples[position] = samples[i];
-            position = position == 0 ? ringLength - 1 : position - 1;
+            const int run = std::min(numSamples - i, position + 1);
+            std::reverse_copy(samples + i, samples + i + run, ringSamples + (position - run + 1));
+            i += run;
+            position -= run;
+            if (position < 0)
+                position = ringLength - 1;
         }
         writePositions[c] = position;
         readPositions[c] = position;

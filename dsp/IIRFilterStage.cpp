@@ -101,6 +101,49 @@ void IIRFilterStage::process(double* samples, int numSamples) noexcept
     flushState();
 }
 
+void IIRFilterStage::processSideBySide(IIRFilterStage& first, double* firstSamples, IIRFilterStage& second,
+                                       double* secondSamples, int numSamples) noexcept
+{
+    for (auto* stage : {&first, &second})
+        if (stage->impliedOrder() != stage->order)
+            stage->check();
+
+    if (first.order != 2 || second.order != 2)
+    {
+        first.process(firstSamples, numSamples);
+        second.process(secondSamples, numSamples);
+        return;
+    }
+
+    const double* c = first.coefficients.getRawDataPointer();
+    const double* d = second.coefficients.getRawDataPointer();
+    const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+    const double e0 = d[0], e1 = d[1], e2 = d[2], f1 = d[3], f2 = d[4];
+    double s0 = first.state[0], s1 = first.state[1];
+    double t0 = second.state[0], t1 = second.state[1];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double x = firstSamples[i];
+        const double y = x * b0 + s0;
+        s0 = (x * b1 - y * a1) + s1;
+        s1 = x * b2 - y * a2;
+        firstSamples[i] = y;
+
+        const double u = secondSamples[i];
+        const double v = u * e0 + t0;
+        t0 = (u * e1 - v * f1) + t1;
+        t1 = u * e2 - v * f2;
+        secondSamples[i] = v;
+    }
+    first.state[0] = s0;
+    first.state[1] = s1;
+    second.state[0] = t0;
+    second.state[1] = t1;
+
+    first.flushState();
+    second.flushState();
+}
+
 void IIRFilterStage::flushState() noexcept
 {
     // Denormal guard: 1e-8 as a float, widened. A non-finite state is cleared as well, so that one bad

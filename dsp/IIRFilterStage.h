@@ -25,6 +25,12 @@ public:
     // One channel, in place. Tiny and non-finite states are cleared after the block.
     void process(double* samples, int numSamples) noexcept;
 
+    // first.process(firstSamples) and second.process(secondSamples), with the same samples. Two
+    // second-order stages run in one loop, so that each one's wait for its previous output overlaps the
+    // other's.
+    static void processSideBySide(IIRFilterStage& first, double* firstSamples, IIRFilterStage& second,
+                                  double* secondSamples, int numSamples) noexcept;
+
     const juce::Array<double>& getCoefficients() const noexcept { return coefficients; }
     std::size_t getOrder() const noexcept { return order; }
 

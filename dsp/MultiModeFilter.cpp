@@ -108,8 +108,11 @@ void MultiModeFilter::process(juce::AudioBuffer<double>& buffer) noexcept
     advanceRamps();
 
     const int numChannels = std::min(2, buffer.getNumChannels());
-    for (int c = 0; c < numChannels; ++c)
-        filters[static_cast<size_t>(c)].process(buffer.getWritePointer(c), buffer.getNumSamples());
+    if (numChannels == 2)
+        IIRFilterStage::processSideBySide(filters[0], buffer.getWritePointer(0), filters[1],
+                                          buffer.getWritePointer(1), buffer.getNumSamples());
+    else if (numChannels == 1)
+        filters[0].process(buffer.getWritePointer(0), buffer.getNumSamples());
 
     for (size_t c = 0; c < 2; ++c)
     {

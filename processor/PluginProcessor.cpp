@@ -981,8 +981,9 @@ void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool ho
             auto* destination = chunk.getWritePointer(channel);
             for (int i = 0; i < count; ++i)
             {
+                // x - x is 0 exactly for a finite x and NaN otherwise; written so, the test vectorises.
                 const auto x = static_cast<double>(source[i]);
-                destination[i] = std::isfinite(x) ? 0.0 + x : 0.0;
+                destination[i] = x - x == 0.0 ? 0.0 + x : 0.0;
             }
         }
 
@@ -1399,13 +1400,63 @@ bool hasChannel(const juce::AudioBuffer<double>& buffer, int channel, int channe
 {
     return channel >= 0 && channel < channelCount && channel < buffer.getNumChannels();
 }
+
+// The framework's RMS and magnitude of one channel over the whole block (a block flagged as cleared
+// measures 0), with the scan spread over eight partial results: one running sum would make every
+// sample wait for the one before, and the meters scan every block six times.
+constexpr int meterScanLanes = 8;
+
+double rmsOf(const juce::AudioBuffer<double>& buffer, int channel)
+{
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples <= 0 || buffer.hasBeenCleared())
+        return 0.0;
+
+    const double* samples = buffer.getReadPointer(channel);
+    std::array<double, meterScanLanes> sums{};
+    int i = 0;
+    for (; i + meterScanLanes <= numSamples; i += meterScanLanes)
+        for (size_t k = 0; k < sums.size(); ++k)
+            sums[k] += samples[i + static_cast<int>(k)] * samples[i + static_cast<int>(k)];
+
+    double sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+    for (; i < numSamples; ++i)
+        sum += samples[i] * samples[i];
+    return std::sqrt(sum / numSamples);
+}
+
+double magnitudeOf(const juce::AudioBuffer<double>& buffer, int channel)
+{
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples <= 0 || buffer.hasBeenCleared())
+        return 0.0;
+
+    // A NaN sample is passed over; an infinite one gives an infinite magnitude, which reads as silence.
+    const double* samples = buffer.getReadPointer(channel);
+    std::array<double, meterScanLanes> peaks{};
+    int i = 0;
+    for (; i + meterScanLanes <= numSamples; i += meterScanLanes)
+        for (size_t k = 0; k < peaks.size(); ++k)
+        {
+            const double magnitude = std::abs(samples[i + static_cast<int>(k)]);
+            peaks[k] = magnitude > peaks[k] ? magnitude : peaks[k];
+        }
+
+    double peak = *std::max_element(peaks.begin(), peaks.end());
+    for (; i < numSamples; ++i)
+    {
+        const double magnitude = std::abs(samples[i]);
+        peak = magnitude > peak ? magnitude : peak;
+    }
+    return peak;
+}
 } // namespace
 
 void PluginProcessor::updateFastMeter(MeterLevel& level, const juce::AudioBuffer<double>& buffer, int channel)
 {
     auto value = -100.0;
     if (hasChannel(buffer, channel, getTotalNumInputChannels()))
-        value = measureToDecibels(buffer.getRMSLevel(channel, 0, buffer.getNumSamples()));
+        value = measureToDecibels(rmsOf(buffer, channel));
 
     const auto now = meterRampClock.now();
     if (level.getCurrentValue(now) > value)
@@ -1419,9 +1470,8 @@ void PluginProcessor::updateHeldMeter(MeterLevel& level, const juce::AudioBuffer
 {
     auto value = static_cast<double>(meterFloorDb);
     if (hasChannel(buffer, channel, getMainBusNumInputChannels()))
-        value = measureToDecibels(measure == meterMeasureRms
-                                      ? buffer.getRMSLevel(channel, 0, buffer.getNumSamples())
-                                      : buffer.getMagnitude(channel, 0, buffer.getNumSamples()));
+        value = measureToDecibels(measure == meterMeasureRms ? rmsOf(buffer, channel)
+                                                             : magnitudeOf(buffer, channel));
 
     // Each channel's held levels share one release timer.
     if (channel != 0 && channel != 1)

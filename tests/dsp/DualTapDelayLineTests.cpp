@@ -162,4 +162,40 @@ TEST(DualTapDelayLine, RingHoldsOneSecond)
     line.prepare(specFor(44100.7, 2));
     EXPECT_EQ(line.getLength(), 44100);
 }
+
+// Writing without reading (while the chain plays) leaves the ring and both positions as running the
+// same samples through the line would: a later read, after Bypass goes on, delays the same history.
+// Block lengths run across the ring's wrap, also several times in one block, and the rate of 1 Hz
+// leaves a ring of one sample.
+TEST(DualTapDelayLine, WritingLeavesTheRingAsProcessingWould)
+{
+    for (const double rate : {100.0, 1.0, 48000.0})
+        for (const int blockLength : {1, 37, 99, 100, 101, 250})
+        {
+            DualTapDelayLine written(500), processed(500);
+            for (auto* line : {&written, &processed})
+            {
+                line->prepare(specFor(rate, 2));
+                line->setDelay(23.0, -1);
+            }
+
+            for (int block = 0; block < 5; ++block)
+            {
+                const auto input = rampBuffer(2, blockLength, block * blockLength);
+                written.write(input);
+                auto discarded = input;
+                processed.process(discarded);
+            }
+
+            auto fromWritten = rampBuffer(2, 64, 9000);
+            auto fromProcessed = fromWritten;
+            written.process(fromWritten);
+            processed.process(fromProcessed);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_EQ(fromWritten.getSample(channel, i), fromProcessed.getSample(channel, i))
+                        << "rate " << rate << ", block " << blockLength << ", channel " << channel
+                        << ", sample " << i;
+        }
+}
 } // namespace

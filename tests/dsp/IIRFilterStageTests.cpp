@@ -132,4 +132,57 @@ TEST(IIRFilterStage, SecondOrderRecursionMatchesTheDifferenceEquation)
         EXPECT_NEAR(y[n], expected[n], 1e-15) << n;
     }
 }
+
+// Two channels side by side give each channel's samples and states of running it alone, bit for bit:
+// two second-order stages with different coefficients, a tiny and a NaN input that the flush clears,
+// and a first-order partner that sends both down the one-at-a-time path.
+TEST(IIRFilterStage, SideBySideGivesTheSamplesOfEachChannelAlone)
+{
+    for (const bool firstOrderPartner : {false, true})
+    {
+        IIRFilterStage alone[2], paired[2];
+        for (auto* stages : {alone, paired})
+        {
+            stages[0].assignCoefficients(0.2, 0.4, 0.2, 1.1, -0.6, 0.25);
+            if (firstOrderPartner)
+                stages[1].assignCoefficients(0.5, 0.5, 1.0, -0.3);
+            else
+                stages[1].assignCoefficients(0.7, -1.2, 0.6, 1.0, -1.5, 0.7);
+            stages[0].check();
+            stages[1].check();
+        }
+
+        juce::Random random(5);
+        for (const int length : {7, 512, 1, 300})
+        {
+            std::vector<double> left(static_cast<size_t>(length)), right(left.size());
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                left[i] = random.nextDouble() - 0.5;
+                right[i] = length == 1 ? std::numeric_limits<double>::quiet_NaN() : random.nextDouble() * 1e-9;
+            }
+            auto pairedLeft = left, pairedRight = right;
+
+            alone[0].process(left.data(), length);
+            alone[1].process(right.data(), length);
+            IIRFilterStage::processSideBySide(paired[0], pairedLeft.data(), paired[1], pairedRight.data(), length);
+
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                ASSERT_EQ(pairedLeft[i], left[i]) << i;
+                ASSERT_TRUE(pairedRight[i] == right[i] || (std::isnan(pairedRight[i]) && std::isnan(right[i])))
+                    << i;
+            }
+        }
+
+        // The next block starts from the same states.
+        std::vector<double> impulse(16, 0.0), pairedImpulse0(16, 0.0), pairedImpulse1(16, 0.0), impulse1(16, 0.0);
+        impulse[0] = pairedImpulse0[0] = impulse1[0] = pairedImpulse1[0] = 1.0;
+        alone[0].process(impulse.data(), 16);
+        alone[1].process(impulse1.data(), 16);
+        IIRFilterStage::processSideBySide(paired[0], pairedImpulse0.data(), paired[1], pairedImpulse1.data(), 16);
+        EXPECT_EQ(pairedImpulse0, impulse);
+        EXPECT_EQ(pairedImpulse1, impulse1);
+    }
+}
 } // namespace

@@ -6,6 +6,9 @@ extern const SaturationKernels baselineSaturationKernels;
 #if ZELK_HAS_AVX2_KERNELS
 extern const SaturationKernels avx2SaturationKernels;
 #endif
+#if ZELK_HAS_AVX512_KERNELS
+extern const SaturationKernels avx512SaturationKernels;
+#endif
 
 const SaturationKernels& SaturationKernels::baseline() noexcept
 {
@@ -21,8 +24,20 @@ const SaturationKernels* SaturationKernels::avx2Fma() noexcept
 #endif
 }
 
+const SaturationKernels* SaturationKernels::avx512() noexcept
+{
+#if ZELK_HAS_AVX512_KERNELS
+    return InstructionSet::processorHasAvx512() ? &avx512SaturationKernels : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
 const SaturationKernels& SaturationKernels::active() noexcept
 {
-    const auto* avx2 = avx2Fma();
-    return avx2 != nullptr && InstructionSet::useAvx2Fma() ? *avx2 : baselineSaturationKernels;
+    if (const auto* wide = avx512(); wide != nullptr && InstructionSet::useAvx512())
+        return *wide;
+    if (const auto* avx2 = avx2Fma(); avx2 != nullptr && InstructionSet::useAvx2Fma())
+        return *avx2;
+    return baselineSaturationKernels;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-// The memoryless parts of the saturation stages over whole arrays, in two builds of the same source:
-// baseline x86-64 (SSE2) and AVX2 + FMA. Every single-precision step is the very operation of the
-// per-sample curves (Ferrox), lane by lane. The sine is our own vectorised form of the C library's sinf
-// (glibc's algorithm and constants, fused where glibc's FMA build fuses), so it gives the library's
-// results bit for bit and stays within 1 ulp of the correctly rounded sine. The DC trackers'
-// recursions stay with the stages.
+// The memoryless parts of the saturation stages over whole arrays, in three builds of the same source:
+// baseline x86-64 (SSE2), AVX2 + FMA, and AVX-512 (eight lanes at once, with the same results as AVX2 +
+// FMA). Every single-precision step is the very operation of the per-sample stage (Ferrox), lane by lane.
+// The sine is our own vectorised form of the C library's sinf (glibc's algorithm and constants, fused
+// where glibc's FMA build fuses), so it gives the library's results bit for bit and stays within 1 ulp
+// of the correctly rounded sine. The DC trackers' recursions stay with the stages.
 //
 // All functions take arrays of `count` samples and touch nothing else, so any thread may call them.
 struct SaturationKernels
@@ -27,6 +27,8 @@ struct SaturationKernels
     static const SaturationKernels& baseline() noexcept;
     // Null on a processor without AVX2 and FMA.
     static const SaturationKernels* avx2Fma() noexcept;
+    // Null on a processor without AVX-512 (InstructionSet), or where the build leaves it out.
+    static const SaturationKernels* avx512() noexcept;
 
     // Inputs of this magnitude and above (and NaN, infinities) go to the C library's sinf; below
     // identityLimit the correctly rounded sine of a float is the float itself.

@@ -1,6 +1,11 @@
 // The body of the saturation kernels, compiled once per instruction set (SaturationKernelsBaseline.cpp,
-// SaturationKernelsAvx2.cpp). Everything here has internal linkage, so the two builds never share a
-// symbol; the file includes nothing whose inline functions another file could pick up in AVX2 form.
+// SaturationKernelsAvx2.cpp, SaturationKernelsAvx512.cpp). Everything here has internal linkage, so the
+// builds never share a symbol; the file includes nothing whose inline functions another file could pick
+// up in AVX2 or AVX-512 form.
+//
+// The kernels work on `lanes` samples at once: eight in the AVX-512 build (doubles in one zmm register,
+// floats in one ymm), four in the others. Every lane runs the same operations whatever the width, so
+// each build's results depend only on whether it fuses its multiply-adds, never on the width.
 //
 // Compiled with floating-point contraction off: a float product followed by a float sum must round
 // twice, as in the per-sample curves; the sine fuses exactly the multiply-adds it names (mulAdd).
@@ -12,6 +17,164 @@
 
 namespace
 {
+#if defined(__AVX512F__)
+constexpr int lanes = 8;
+
+// Eight lanes of each kind: doubles in one zmm register, floats and 32-bit integers in one ymm register.
+// Lane k of every kind belongs to the same sample.
+struct Ints
+{
+    __m256i v;
+};
+
+struct Floats
+{
+    __m256 v;
+};
+
+struct Doubles
+{
+    __m512d v;
+};
+
+// One bit a lane, set where the condition holds.
+struct DoubleMask
+{
+    __mmask8 v;
+};
+
+inline Doubles load(const double* p) noexcept
+{
+    return {_mm512_loadu_pd(p)};
+}
+inline void store(double* p, Doubles a) noexcept
+{
+    _mm512_storeu_pd(p, a.v);
+}
+inline Doubles splat(double x) noexcept
+{
+    return {_mm512_set1_pd(x)};
+}
+inline Doubles operator+(Doubles a, Doubles b) noexcept
+{
+    return {_mm512_add_pd(a.v, b.v)};
+}
+inline Doubles operator-(Doubles a, Doubles b) noexcept
+{
+    return {_mm512_sub_pd(a.v, b.v)};
+}
+inline Doubles operator*(Doubles a, Doubles b) noexcept
+{
+    return {_mm512_mul_pd(a.v, b.v)};
+}
+inline Doubles operator/(Doubles a, Doubles b) noexcept
+{
+    return {_mm512_div_pd(a.v, b.v)};
+}
+inline Doubles operator-(Doubles a) noexcept
+{
+    return {_mm512_xor_pd(a.v, _mm512_set1_pd(-0.0))};
+}
+// a * b + c, fused into one rounding.
+inline Doubles mulAdd(Doubles a, Doubles b, Doubles c) noexcept
+{
+    return {_mm512_fmadd_pd(a.v, b.v, c.v)};
+}
+inline DoubleMask operator>(Doubles a, Doubles b) noexcept
+{
+    return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_GT_OQ)};
+}
+inline Doubles select(DoubleMask m, Doubles a, Doubles b) noexcept
+{
+    return {_mm512_mask_blend_pd(m.v, b.v, a.v)};
+}
+inline DoubleMask widenMask(Ints m) noexcept
+{
+    return {_mm256_movepi32_mask(m.v)};
+}
+// The zero-masked form with every lane selected is the same instruction; the plain one leaves GCC 12
+// warning about the undefined register its header passes through.
+inline Doubles widen(Floats a) noexcept
+{
+    return {_mm512_maskz_cvtps_pd(static_cast<__mmask8>(0xff), a.v)};
+}
+inline Floats narrow(Doubles a) noexcept
+{
+    return {_mm512_cvtpd_ps(a.v)};
+}
+inline Ints truncateToInts(Doubles a) noexcept
+{
+    return {_mm512_cvttpd_epi32(a.v)};
+}
+inline Doubles toDoubles(Ints a) noexcept
+{
+    return {_mm512_cvtepi32_pd(a.v)};
+}
+
+inline Floats load(const float* p) noexcept
+{
+    return {_mm256_loadu_ps(p)};
+}
+inline void store(float* p, Floats a) noexcept
+{
+    _mm256_storeu_ps(p, a.v);
+}
+inline Floats splat(float x) noexcept
+{
+    return {_mm256_set1_ps(x)};
+}
+inline Floats operator+(Floats a, Floats b) noexcept
+{
+    return {_mm256_add_ps(a.v, b.v)};
+}
+inline Floats operator-(Floats a, Floats b) noexcept
+{
+    return {_mm256_sub_ps(a.v, b.v)};
+}
+inline Floats operator*(Floats a, Floats b) noexcept
+{
+    return {_mm256_mul_ps(a.v, b.v)};
+}
+inline Floats absolute(Floats a) noexcept
+{
+    return {_mm256_and_ps(a.v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)))};
+}
+inline Floats select(Ints m, Floats a, Floats b) noexcept
+{
+    return {_mm256_blendv_ps(b.v, a.v, _mm256_castsi256_ps(m.v))};
+}
+inline Ints bitsOf(Floats a) noexcept
+{
+    return {_mm256_castps_si256(a.v)};
+}
+
+inline Ints operator+(Ints a, int b) noexcept
+{
+    return {_mm256_add_epi32(a.v, _mm256_set1_epi32(b))};
+}
+inline Ints operator&(Ints a, int b) noexcept
+{
+    return {_mm256_and_si256(a.v, _mm256_set1_epi32(b))};
+}
+inline Ints shiftRight(Ints a, int bits) noexcept
+{
+    return {_mm256_srai_epi32(a.v, bits)};
+}
+inline Ints isNonZero(Ints a) noexcept
+{
+    return {_mm256_xor_si256(_mm256_cmpeq_epi32(a.v, _mm256_setzero_si256()), _mm256_set1_epi32(-1))};
+}
+inline Ints isBelow(Ints a, int b) noexcept
+{
+    return {_mm256_cmpgt_epi32(_mm256_set1_epi32(b), a.v)};
+}
+inline int laneBits(Ints m) noexcept
+{
+    return _mm256_movemask_ps(_mm256_castsi256_ps(m.v));
+}
+#else
+constexpr int lanes = 4;
+
 // Four lanes of each kind: doubles (one AVX register, or two SSE2 ones), floats and 32-bit integers
 // (one SSE register each). Lane k of every kind belongs to the same sample.
 struct Ints
@@ -191,11 +354,6 @@ inline Floats select(Ints m, Floats a, Floats b) noexcept
 }
 #endif
 
-inline Doubles operator*(Doubles a, double b) noexcept
-{
-    return a * splat(b);
-}
-
 inline Floats load(const float* p) noexcept
 {
     return {_mm_loadu_ps(p)};
@@ -253,11 +411,17 @@ inline int laneBits(Ints m) noexcept
 {
     return _mm_movemask_ps(_mm_castsi128_ps(m.v));
 }
+#endif
+
+inline Doubles operator*(Doubles a, double b) noexcept
+{
+    return a * splat(b);
+}
 
 constexpr int identityLimitBits = 0x39800000; // 2^-12
 constexpr int vectorLimitBits = 0x42f00000;   // 120, where glibc changes its argument reduction
 
-// Sine of four floats, the C library's way (glibc's sinf on x86-64, whose constants and order of
+// Sine of a group of floats, the C library's way (glibc's sinf on x86-64, whose constants and order of
 // operations these are): the argument reduced by the nearest multiple of pi/2 in double, then a
 // degree-7 sine or degree-8 cosine polynomial, rounded once to float. The AVX2 build fuses the
 // multiply-adds that glibc's FMA build fuses; the baseline build rounds them apart, as glibc's SSE2
@@ -267,7 +431,7 @@ constexpr int vectorLimitBits = 0x42f00000;   // 120, where glibc changes its ar
 //
 // Without mayBeLarge the caller knows every input lies below 120 in magnitude or is NaN (which comes out
 // as NaN either way), and the check for the library's range is left out.
-template <bool mayBeLarge = true> inline Floats sine4(Floats input) noexcept
+template <bool mayBeLarge = true> inline Floats sineOfLanes(Floats input) noexcept
 {
     constexpr double twoOverPiScaled =
         0x1.45f306dc9c883p+23; // 2/pi * 2^24: the quadrant lands in bits 24..31
@@ -305,17 +469,17 @@ template <bool mayBeLarge = true> inline Floats sine4(Floats input) noexcept
     if (!mayBeLarge)
         return narrowed;
 
-    const int outside = ~laneBits(isBelow(magnitudeBits, vectorLimitBits)) & 0xf;
+    const int outside = ~laneBits(isBelow(magnitudeBits, vectorLimitBits)) & ((1 << lanes) - 1);
     if (outside != 0)
     {
-        alignas(16) float lanes[4];
-        alignas(16) float inputs[4];
-        store(lanes, narrowed);
+        alignas(32) float results[lanes];
+        alignas(32) float inputs[lanes];
+        store(results, narrowed);
         store(inputs, input);
-        for (int lane = 0; lane < 4; ++lane)
+        for (int lane = 0; lane < lanes; ++lane)
             if ((outside & (1 << lane)) != 0)
-                lanes[lane] = ::sinf(inputs[lane]);
-        narrowed = load(lanes);
+                results[lane] = ::sinf(inputs[lane]);
+        narrowed = load(results);
     }
     return narrowed;
 }
@@ -358,16 +522,17 @@ inline Floats clampUnit(Doubles u) noexcept
     return narrow(select(u > one, one, select(u > minusOne, u, minusOne)));
 }
 
-// Step by step over the whole array: each step's groups of four are independent of one another, so the
-// processor overlaps them instead of waiting out one group's long chain of dependent steps.
-template <typename Step> inline void forEachGroupOfFour(float* values, int count, Step&& step) noexcept
+// Step by step over the whole array: each step's groups of lanes are independent of one another, so the
+// processor overlaps them instead of waiting out one group's long chain of dependent steps. The tail runs
+// through the same lanes, padded with zeros.
+template <typename Step> inline void forEachGroup(float* values, int count, Step&& step) noexcept
 {
     int i = 0;
-    for (; i + 4 <= count; i += 4)
+    for (; i + lanes <= count; i += lanes)
         store(values + i, step(load(values + i)));
     if (i < count)
     {
-        float padded[4] = {};
+        float padded[lanes] = {};
         for (int k = 0; k < count - i; ++k)
             padded[k] = values[i + k];
         store(padded, step(load(padded)));
@@ -379,18 +544,18 @@ template <typename Step> inline void forEachGroupOfFour(float* values, int count
 void sineFoldArray(const double* dry, float* e, int count, double drive) noexcept
 {
     int i = 0;
-    for (; i + 4 <= count; i += 4)
+    for (; i + lanes <= count; i += lanes)
         store(e + i, narrow(load(dry + i) * drive));
     for (; i < count; ++i)
         e[i] = static_cast<float>(drive * dry[i]);
 
     // The second and third sines see |s^8| + s - 0.1 and |s^4| + s - 0.1 of a sine s: within [-1.1, 1.9].
-    forEachGroupOfFour(e, count, sine4<true>);
-    forEachGroupOfFour(e, count, secondSineArgument);
-    forEachGroupOfFour(e, count, sine4<false>);
-    forEachGroupOfFour(e, count, thirdSineArgument);
-    forEachGroupOfFour(e, count, sine4<false>);
-    forEachGroupOfFour(e, count, finalFold);
+    forEachGroup(e, count, sineOfLanes<true>);
+    forEachGroup(e, count, secondSineArgument);
+    forEachGroup(e, count, sineOfLanes<false>);
+    forEachGroup(e, count, thirdSineArgument);
+    forEachGroup(e, count, sineOfLanes<false>);
+    forEachGroup(e, count, finalFold);
 }
 
 void sineArray(const float* in, float* out, int count) noexcept
@@ -398,13 +563,13 @@ void sineArray(const float* in, float* out, int count) noexcept
     if (out != in)
         for (int i = 0; i < count; ++i)
             out[i] = in[i];
-    forEachGroupOfFour(out, count, sine4<true>);
+    forEachGroup(out, count, sineOfLanes<true>);
 }
 
 void sineBlendArray(const float* e, double* samples, int count, float plus4dB, double dryWeight) noexcept
 {
     int i = 0;
-    for (; i + 4 <= count; i += 4)
+    for (; i + lanes <= count; i += lanes)
         store(samples + i, widen(splat(plus4dB) * load(e + i)) + load(samples + i) * dryWeight);
     for (; i < count; ++i)
         samples[i] = static_cast<double>(plus4dB * e[i]) + dryWeight * samples[i];
@@ -421,7 +586,7 @@ void cubicStageArray(double* samples, int count, double drive, float minus4dB, d
         const int n = count - start < chunkSize ? count - start : chunkSize;
 
         int i = 0;
-        for (; i + 4 <= n; i += 4)
+        for (; i + lanes <= n; i += lanes)
             store(clipped + i, clampUnit(widen(narrow(load(chunk + i) * drive))));
         for (; i < n; ++i)
         {
@@ -430,10 +595,10 @@ void cubicStageArray(double* samples, int count, double drive, float minus4dB, d
         }
 
         for (int pass = 0; pass < 3; ++pass)
-            forEachGroupOfFour(clipped, n, softClip);
+            forEachGroup(clipped, n, softClip);
 
         i = 0;
-        for (; i + 4 <= n; i += 4)
+        for (; i + lanes <= n; i += lanes)
             store(chunk + i, widen(load(clipped + i) * splat(minus4dB)) + load(chunk + i) * dryWeight);
         for (; i < n; ++i)
             chunk[i] = static_cast<double>(clipped[i] * minus4dB) + dryWeight * chunk[i];

@@ -2,7 +2,7 @@
 // within 1 ulp of the correctly rounded sine for every finite input, NaN for NaN and infinities. It
 // also counts the inputs whose sine differs from the C library's sinf (none, for the build that
 // matches the library's own).
-// About a minute on 8 cores.
+// About a minute a build on 8 cores.
 //
 //   build/tools/ZelkSineCheck            all builds, every core
 //   build/tools/ZelkSineCheck 4          on 4 threads
@@ -28,6 +28,8 @@ int main(int argc, char** argv)
         builds.emplace_back("avx2Fma", avx2);
     else
         std::printf("This processor has no AVX2 + FMA: checking the baseline build only.\n");
+    if (const auto* avx512 = SaturationKernels::avx512())
+        builds.emplace_back("avx512", avx512);
 
     bool allGood = true;
     for (const auto& [name, kernels] : builds)

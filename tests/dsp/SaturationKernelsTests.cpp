@@ -31,10 +31,14 @@ struct Build
 
 std::vector<Build> builds()
 {
+    // The fused builds match the C library's FMA build; the baseline matches its SSE2 build, which the
+    // library runs only where the processor has no FMA.
     const auto* avx2 = SaturationKernels::avx2Fma();
     std::vector<Build> all{{"baseline", &SaturationKernels::baseline(), avx2 == nullptr}};
     if (avx2 != nullptr)
         all.push_back({"avx2Fma", avx2, true});
+    if (const auto* avx512 = SaturationKernels::avx512())
+        all.push_back({"avx512", avx512, true});
     return all;
 }
 

@@ -26,17 +26,19 @@ struct Stages
     std::unique_ptr<Ferrox> bias = std::make_unique<Ferrox>(&context);
 };
 
+using Level = InstructionSet::Level;
+
 struct SectionCase
 {
     int numChannels;
     float biasDrive;
-    bool baseline;
+    Level level;
 };
 
 class SaturationSectionRun : public testing::TestWithParam<SectionCase>
 {
 protected:
-    void TearDown() override { InstructionSet::forceBaseline(false); }
+    void TearDown() override { InstructionSet::removeLimit(); }
 };
 
 // The pipelined section against the three stages one after the other, block after block, with block
@@ -46,7 +48,9 @@ protected:
 TEST_P(SaturationSectionRun, GivesTheSamplesOfTheStagesRunOneAfterTheOther)
 {
     const auto& c = GetParam();
-    InstructionSet::forceBaseline(c.baseline);
+    if (InstructionSet::highest() < c.level)
+        GTEST_SKIP() << "this processor has no " << InstructionSet::nameOf(c.level);
+    InstructionSet::limitTo(c.level);
     Stages sequential(48000.0, c.numChannels, c.biasDrive);
     Stages pipelined(48000.0, c.numChannels, c.biasDrive);
 
@@ -85,14 +89,22 @@ TEST_P(SaturationSectionRun, GivesTheSamplesOfTheStagesRunOneAfterTheOther)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, SaturationSectionRun,
-                         testing::Values(SectionCase{2, 0.025f, false}, SectionCase{1, 0.025f, false},
-                                         SectionCase{2, 0.1f, true}, SectionCase{1, 0.1f, true}),
+std::vector<SectionCase> sectionCases()
+{
+    std::vector<SectionCase> cases;
+    for (const auto level : {Level::baseline, Level::avx2Fma, Level::avx512})
+        for (const int numChannels : {2, 1})
+            for (const float biasDrive : {0.025f, 0.1f})
+                cases.push_back({numChannels, biasDrive, level});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SaturationSectionRun, testing::ValuesIn(sectionCases()),
                          [](const testing::TestParamInfo<SectionCase>& layout)
                          {
                              return std::string(layout.param.numChannels == 1 ? "mono" : "stereo") +
-                                    (layout.param.biasDrive > 0.05f ? "FullBias" : "NoBias") +
-                                    (layout.param.baseline ? "Baseline" : "Native");
+                                    (layout.param.biasDrive > 0.05f ? "FullBias" : "NoBias") + "_" +
+                                    InstructionSet::nameOf(layout.param.level);
                          });
 
 // With the bias stage bypassed (a drive of 0), the section falls back to the stages one after the other.

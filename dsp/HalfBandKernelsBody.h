@@ -1,0 +1,356 @@
+// The body of the half-band oversampler's kernels, compiled once per instruction set
+// (HalfBandKernelsBaseline.cpp, HalfBandKernelsAvx2.cpp, HalfBandKernelsAvx512.cpp); internal linkage
+// only, so the builds never mix.
+
+#include "dsp/HalfBandKernels.h"
+
+#include <cstddef>
+#include <cstring>
+#include <immintrin.h>
+
+namespace
+{
+// One register of doubles and the few operations the kernels need, for the build's widest registers.
+#if defined(__AVX512F__)
+using Vec = __m512d;
+constexpr int width = 8;
+inline Vec load(const double* p) noexcept
+{
+    return _mm512_loadu_pd(p);
+}
+inline void store(double* p, Vec v) noexcept
+{
+    _mm512_storeu_pd(p, v);
+}
+inline Vec splat(double x) noexcept
+{
+    return _mm512_set1_pd(x);
+}
+inline Vec zero() noexcept
+{
+    return _mm512_setzero_pd();
+}
+inline Vec add(Vec a, Vec b) noexcept
+{
+    return _mm512_add_pd(a, b);
+}
+inline Vec mul(Vec a, Vec b) noexcept
+{
+    return _mm512_mul_pd(a, b);
+}
+inline Vec mulAdd(Vec a, Vec b, Vec c) noexcept
+{
+    return _mm512_fmadd_pd(a, b, c);
+}
+
+// out[0 .. 16) = even[0], odd[0], even[1], odd[1], ...
+inline void storeInterleaved(double* out, Vec even, Vec odd) noexcept
+{
+    const __m512i low = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
+    const __m512i high = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+    store(out, _mm512_permutex2var_pd(even, low, odd));
+    store(out + width, _mm512_permutex2var_pd(even, high, odd));
+}
+
+// The even and odd samples of in[0 .. 16).
+inline void loadDeinterleaved(const double* in, Vec& even, Vec& odd) noexcept
+{
+    const __m512i evens = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i odds = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+    const Vec a = load(in);
+    const Vec b = load(in + width);
+    even = _mm512_permutex2var_pd(a, evens, b);
+    odd = _mm512_permutex2var_pd(a, odds, b);
+}
+#elif defined(__AVX2__)
+using Vec = __m256d;
+constexpr int width = 4;
+inline Vec load(const double* p) noexcept
+{
+    return _mm256_loadu_pd(p);
+}
+inline void store(double* p, Vec v) noexcept
+{
+    _mm256_storeu_pd(p, v);
+}
+inline Vec splat(double x) noexcept
+{
+    return _mm256_set1_pd(x);
+}
+inline Vec zero() noexcept
+{
+    return _mm256_setzero_pd();
+}
+inline Vec add(Vec a, Vec b) noexcept
+{
+    return _mm256_add_pd(a, b);
+}
+inline Vec mul(Vec a, Vec b) noexcept
+{
+    return _mm256_mul_pd(a, b);
+}
+inline Vec mulAdd(Vec a, Vec b, Vec c) noexcept
+{
+    return _mm256_fmadd_pd(a, b, c);
+}
+
+inline void storeInterleaved(double* out, Vec even, Vec odd) noexcept
+{
+    const Vec low = _mm256_unpacklo_pd(even, odd);  // e0 o0 e2 o2
+    const Vec high = _mm256_unpackhi_pd(even, odd); // e1 o1 e3 o3
+    store(out, _mm256_permute2f128_pd(low, high, 0x20));
+    store(out + width, _mm256_permute2f128_pd(low, high, 0x31));
+}
+
+inline void loadDeinterleaved(const double* in, Vec& even, Vec& odd) noexcept
+{
+    const Vec a = load(in);
+    const Vec b = load(in + width);
+    const Vec front = _mm256_permute2f128_pd(a, b, 0x20); // u0 u1 u4 u5
+    const Vec back = _mm256_permute2f128_pd(a, b, 0x31);  // u2 u3 u6 u7
+    even = _mm256_unpacklo_pd(front, back);
+    odd = _mm256_unpackhi_pd(front, back);
+}
+#else
+using Vec = __m128d;
+constexpr int width = 2;
+inline Vec load(const double* p) noexcept
+{
+    return _mm_loadu_pd(p);
+}
+inline void store(double* p, Vec v) noexcept
+{
+    _mm_storeu_pd(p, v);
+}
+inline Vec splat(double x) noexcept
+{
+    return _mm_set1_pd(x);
+}
+inline Vec zero() noexcept
+{
+    return _mm_setzero_pd();
+}
+inline Vec add(Vec a, Vec b) noexcept
+{
+    return _mm_add_pd(a, b);
+}
+inline Vec mul(Vec a, Vec b) noexcept
+{
+    return _mm_mul_pd(a, b);
+}
+inline Vec mulAdd(Vec a, Vec b, Vec c) noexcept
+{
+    return _mm_add_pd(_mm_mul_pd(a, b), c);
+}
+
+inline void storeInterleaved(double* out, Vec even, Vec odd) noexcept
+{
+    store(out, _mm_unpacklo_pd(even, odd));
+    store(out + width, _mm_unpackhi_pd(even, odd));
+}
+
+inline void loadDeinterleaved(const double* in, Vec& even, Vec& odd) noexcept
+{
+    const Vec a = load(in);
+    const Vec b = load(in + width);
+    even = _mm_unpacklo_pd(a, b);
+    odd = _mm_unpackhi_pd(a, b);
+}
+#endif
+
+inline size_t bytes(int count) noexcept
+{
+    return sizeof(double) * static_cast<size_t>(count);
+}
+
+#if defined(__FMA__)
+// Registers of sums carried through all taps at once (a run), and taps held in registers at a time:
+// together with the lane value in hand they fill the register file without spilling.
+#if defined(__AVX512F__)
+constexpr int runRegisters = 16;
+constexpr int tapRegisters = 8;
+#else
+constexpr int runRegisters = 8;
+constexpr int tapRegisters = 5;
+#endif
+
+// Keeps a value in a register: without it the compiler folds the load into every multiply-add that
+// uses the value, loading each lane value once per tap instead of once.
+inline void inRegister(Vec& v) noexcept
+{
+    asm("" : "+v"(v));
+}
+
+// The even-lane convolution of `count` registers of samples from window[0], in fused multiply-adds:
+// acc[r][k] = sum over m < 2 * pairs of window[r * width + k + m] * taps[m].
+// With m = width * d + phase, the lane value loaded at window[phase + width * q] meets tap
+// (width * (q - r) + phase) in every register r of the run: one load serves up to `count` multiply-adds
+// while the phase's taps wait in registers. Where 2 * pairs is no multiple of the width, the last step
+// meets the zeros after the taps (tapsLength) and lane values at most a register past the block, which
+// the kernels zero first.
+template <int pairs, int count>
+inline void convolve(const double* taps, const double* window, Vec* acc) noexcept
+{
+    constexpr int steps = (2 * pairs + width - 1) / width; // within tapsLength(pairs)
+#pragma GCC unroll 32
+    for (int r = 0; r < count; ++r)
+        acc[r] = zero();
+
+#pragma GCC unroll 1
+    for (int phase = 0; phase < width; ++phase)
+    {
+        const double* phaseTaps = taps + phase;
+        const double* lane = window + phase;
+#pragma GCC unroll 32
+        for (int first = 0; first < steps; first += tapRegisters)
+        {
+            const int end = first + tapRegisters < steps ? first + tapRegisters : steps;
+            Vec tap[tapRegisters];
+#pragma GCC unroll 32
+            for (int t = 0; t < tapRegisters; ++t)
+                if (first + t < end)
+                {
+                    tap[t] = splat(phaseTaps[width * (first + t)]);
+                    inRegister(tap[t]);
+                }
+
+#pragma GCC unroll 64
+            for (int q = first; q < count - 1 + end; ++q)
+            {
+                Vec value = load(lane + width * q);
+                inRegister(value);
+#pragma GCC unroll 32
+                for (int r = 0; r < count; ++r)
+                {
+                    const int d = q - r;
+                    if (d >= first && d < end)
+                        acc[r] = mulAdd(value, tap[d - first], acc[r]);
+                }
+            }
+        }
+    }
+}
+#else
+// Without fused multiply-adds the symmetric pairs pay: one product for two lane values.
+constexpr int runRegisters = 4;
+
+// acc[r][k] = sum over taps j < pairs of
+//   (window[r * width + k + j] + window[r * width + k + 2 * pairs - 1 - j]) * taps[j].
+template <int pairs, int count>
+inline void convolve(const double* taps, const double* window, Vec* acc) noexcept
+{
+    for (int r = 0; r < count; ++r)
+        acc[r] = zero();
+
+    const double* far = window + HalfBandKernels::historyOf(pairs);
+    for (int j = 0; j < pairs; ++j)
+    {
+        const Vec tap = splat(taps[j]);
+        for (int r = 0; r < count; ++r)
+            acc[r] = mulAdd(add(load(window + j + r * width), load(far - j + r * width)), tap, acc[r]);
+    }
+}
+#endif
+
+constexpr int runSamples = runRegisters * width;
+
+template <int pairs>
+void up(const double* taps, double middleTap, double* window, const double* in, double* out, int n) noexcept
+{
+    constexpr int history = HalfBandKernels::historyOf(pairs);
+    std::memcpy(window + history, in, bytes(n));
+    std::memset(window + history + n, 0, bytes(HalfBandKernels::windowPadding));
+
+    const Vec middle = splat(middleTap);
+    int i = 0;
+    for (; i + runSamples <= n; i += runSamples)
+    {
+        Vec acc[runRegisters];
+        convolve<pairs, runRegisters>(taps, window + i, acc);
+        for (int r = 0; r < runRegisters; ++r)
+        {
+            const int at = i + r * width;
+            storeInterleaved(out + 2 * at, acc[r], mul(load(window + at + pairs), middle));
+        }
+    }
+
+    // The rest a register at a time; the last may reach past n into the padding.
+    for (; i < n; i += width)
+    {
+        Vec acc[1];
+        convolve<pairs, 1>(taps, window + i, acc);
+        const Vec odd = mul(load(window + i + pairs), middle);
+        if (i + width <= n)
+        {
+            storeInterleaved(out + 2 * i, acc[0], odd);
+        }
+        else
+        {
+            double both[2 * width];
+            storeInterleaved(both, acc[0], odd);
+            std::memcpy(out + 2 * i, both, bytes(2 * (n - i)));
+        }
+    }
+
+    std::memmove(window, window + n, bytes(history));
+}
+
+template <int pairs>
+void down(const double* taps, double middleTap, double* window, double* odd, const double* in, double* out,
+          int n) noexcept
+{
+    constexpr int history = HalfBandKernels::historyOf(pairs);
+    double* evenLane = window + history;
+    double* oddLane = odd + pairs;
+    int i = 0;
+    for (; i + width <= n; i += width)
+    {
+        Vec even, oddSamples;
+        loadDeinterleaved(in + 2 * i, even, oddSamples);
+        store(evenLane + i, even);
+        store(oddLane + i, oddSamples);
+    }
+    for (; i < n; ++i)
+    {
+        evenLane[i] = in[2 * i];
+        oddLane[i] = in[2 * i + 1];
+    }
+    std::memset(evenLane + n, 0, bytes(HalfBandKernels::windowPadding));
+    std::memset(oddLane + n, 0, bytes(HalfBandKernels::windowPadding));
+
+    const Vec middle = splat(middleTap);
+    i = 0;
+    for (; i + runSamples <= n; i += runSamples)
+    {
+        Vec acc[runRegisters];
+        convolve<pairs, runRegisters>(taps, window + i, acc);
+        for (int r = 0; r < runRegisters; ++r)
+        {
+            const int at = i + r * width;
+            store(out + at, mulAdd(load(odd + at), middle, acc[r]));
+        }
+    }
+
+    for (; i < n; i += width)
+    {
+        Vec acc[1];
+        convolve<pairs, 1>(taps, window + i, acc);
+        const Vec sum = mulAdd(load(odd + i), middle, acc[0]);
+        if (i + width <= n)
+        {
+            store(out + i, sum);
+        }
+        else
+        {
+            double last[width];
+            store(last, sum);
+            std::memcpy(out + i, last, bytes(n - i));
+        }
+    }
+
+    std::memmove(window, window + n, bytes(history));
+    std::memmove(odd, odd + n, bytes(pairs));
+}
+
+const HalfBandKernels halfBandKernelTable{up<HalfBandKernels::upPairs>, down<HalfBandKernels::downPairs>};
+} // namespace

@@ -152,33 +152,6 @@ public:
         }
     }
 
-    // Four stages' pairs of trackers in one loop: eight independent recursions side by side.
-    static void removeDcOfFour(TrackerPair& t0, std::array<FloatChunk, 2>& f0, TrackerPair& t1,
-                               std::array<FloatChunk, 2>& f1, TrackerPair& t2, std::array<FloatChunk, 2>& f2,
-                               TrackerPair& t3, std::array<FloatChunk, 2>& f3, size_t count) noexcept
-    {
-        if (!t0.tracksBoth() || !t1.tracksBoth() || !t2.tracksBoth() || !t3.tracksBoth())
-        {
-            t0.removeDc(f0, 2, count);
-            t1.removeDc(f1, 2, count);
-            t2.removeDc(f2, 2, count);
-            t3.removeDc(f3, 2, count);
-            return;
-        }
-
-        for (size_t i = 0; i < count; ++i)
-        {
-            f0[0][i] = removeTrackedDc(f0[0][i], t0.coefficients[0], t0.states[0]);
-            f0[1][i] = removeTrackedDc(f0[1][i], t0.coefficients[1], t0.states[1]);
-            f1[0][i] = removeTrackedDc(f1[0][i], t1.coefficients[0], t1.states[0]);
-            f1[1][i] = removeTrackedDc(f1[1][i], t1.coefficients[1], t1.states[1]);
-            f2[0][i] = removeTrackedDc(f2[0][i], t2.coefficients[0], t2.states[0]);
-            f2[1][i] = removeTrackedDc(f2[1][i], t2.coefficients[1], t2.states[1]);
-            f3[0][i] = removeTrackedDc(f3[0][i], t3.coefficients[0], t3.states[0]);
-            f3[1][i] = removeTrackedDc(f3[1][i], t3.coefficients[1], t3.states[1]);
-        }
-    }
-
 private:
     bool tracksBoth() const noexcept { return trackers[0] != nullptr && trackers[1] != nullptr; }
 
@@ -371,36 +344,50 @@ void Ferrox::processSineChunks(const SineChunk* chunks, int numChunks) noexcept
     std::array<std::array<FloatChunk, 2>, maxSineChunks> folded;
     std::array<float, maxSineChunks> drives{};
     std::array<int, maxSineChunks> numLanes{};
-    bool allFullPairs = true;
     for (size_t k = 0; k < static_cast<size_t>(numChunks); ++k)
     {
         const auto& chunk = chunks[k];
         drives[k] = chunk.stage->drive.load(std::memory_order_relaxed);
         numLanes[k] = chunk.channels[1] != nullptr ? 2 : 1;
-        allFullPairs = allFullPairs && numLanes[k] == 2 && chunk.count == chunks[0].count;
         for (size_t lane = 0; lane < static_cast<size_t>(numLanes[k]); ++lane)
             kernels.sineFold(chunk.channels[lane], folded[k][lane].data(), chunk.count,
                              static_cast<double>(drives[k]));
     }
 
-    TrackerPair trackers0(chunks[0].stage->dcTrackers, 0, numLanes[0]);
-    if (numChunks == 4 && allFullPairs)
+    // The trackers of all chunks of the same length advance together in the kernel's lanes: every chunk
+    // but the block's last stretches.
+    static_assert(maxSineChunks * 2 <= SaturationKernels::maxTrackers);
+    std::array<bool, maxSineChunks> tracked{};
+    for (size_t first = 0; first < static_cast<size_t>(numChunks); ++first)
     {
-        TrackerPair trackers1(chunks[1].stage->dcTrackers, 0, 2);
-        TrackerPair trackers2(chunks[2].stage->dcTrackers, 0, 2);
-        TrackerPair trackers3(chunks[3].stage->dcTrackers, 0, 2);
-        TrackerPair::removeDcOfFour(trackers0, folded[0], trackers1, folded[1], trackers2, folded[2],
-                                    trackers3, folded[3], static_cast<size_t>(chunks[0].count));
-    }
-    else
-    {
-        trackers0.removeDc(folded[0], static_cast<size_t>(numLanes[0]), static_cast<size_t>(chunks[0].count));
-        for (size_t k = 1; k < static_cast<size_t>(numChunks); ++k)
+        if (tracked[first])
+            continue;
+
+        const int count = chunks[first].count;
+        std::array<float*, SaturationKernels::maxTrackers> values{};
+        std::array<float, SaturationKernels::maxTrackers> coefficients{};
+        std::array<float, SaturationKernels::maxTrackers> states{};
+        std::array<OnePoleLP*, SaturationKernels::maxTrackers> trackers{};
+        size_t numTrackers = 0;
+        for (size_t k = first; k < static_cast<size_t>(numChunks); ++k)
         {
-            TrackerPair trackers(chunks[k].stage->dcTrackers, 0, numLanes[k]);
-            trackers.removeDc(folded[k], static_cast<size_t>(numLanes[k]),
-                              static_cast<size_t>(chunks[k].count));
+            if (tracked[k] || chunks[k].count != count)
+                continue;
+            tracked[k] = true;
+            for (size_t lane = 0; lane < static_cast<size_t>(numLanes[k]); ++lane)
+            {
+                auto& tracker = chunks[k].stage->dcTrackers[lane];
+                values[numTrackers] = folded[k][lane].data();
+                coefficients[numTrackers] = tracker.coefficient.load(std::memory_order_relaxed);
+                states[numTrackers] = tracker.state;
+                trackers[numTrackers++] = &tracker;
+            }
         }
+
+        kernels.removeDc(values.data(), coefficients.data(), states.data(), static_cast<int>(numTrackers),
+                         count);
+        for (size_t t = 0; t < numTrackers; ++t)
+            trackers[t]->state = states[t];
     }
 
     for (size_t k = 0; k < static_cast<size_t>(numChunks); ++k)

@@ -1,13 +1,14 @@
 #pragma once
 
-// The memoryless parts of the saturation stages over whole arrays, in three builds of the same source:
+// The saturation stages' curves and DC trackers over whole arrays, in three builds of the same source:
 // baseline x86-64 (SSE2), AVX2 + FMA, and AVX-512 (eight lanes at once, with the same results as AVX2 +
 // FMA). Every single-precision step is the very operation of the per-sample stage (Ferrox), lane by lane.
 // The sine is our own vectorised form of the C library's sinf (glibc's algorithm and constants, fused
 // where glibc's FMA build fuses), so it gives the library's results bit for bit and stays within 1 ulp
-// of the correctly rounded sine. The DC trackers' recursions stay with the stages.
+// of the correctly rounded sine.
 //
-// All functions take arrays of `count` samples and touch nothing else, so any thread may call them.
+// All functions take arrays of `count` samples (and removeDc its trackers' states) and touch nothing
+// else, so any thread may call them.
 struct SaturationKernels
 {
     // out[i] = sine of in[i]; in and out may be the same array.
@@ -21,6 +22,14 @@ struct SaturationKernels
 
     // The whole cubic stage in place: clamp, three soft clips, -4 dB, plus dryWeight * the sample.
     void (*cubicStage)(double* samples, int count, double drive, float minus4dB, double dryWeight) noexcept;
+
+    // Up to maxTrackers DC trackers of sine stages side by side, each over its own array of `count`
+    // folded curve values, in place: values[k][i] minus tracker k's one-pole recursion of them, exactly
+    // as the per-sample stage steps it (including its restart after a non-finite value). coefficients[k]
+    // is tracker k's coefficient; states[k] holds its state before and after.
+    void (*removeDc)(float* const* values, const float* coefficients, float* states, int numTrackers,
+                     int count) noexcept;
+    static constexpr int maxTrackers = 8;
 
     // The build that runs here (InstructionSet).
     static const SaturationKernels& active() noexcept;

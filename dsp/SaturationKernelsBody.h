@@ -172,6 +172,33 @@ inline int laneBits(Ints m) noexcept
 {
     return _mm256_movemask_ps(_mm256_castsi256_ps(m.v));
 }
+inline bool anyNaN(Floats a) noexcept
+{
+    return _mm256_movemask_ps(_mm256_cmp_ps(a.v, a.v, _CMP_UNORD_Q)) != 0;
+}
+
+// Rows of eight floats become columns: afterwards rows[s] holds lane s of every row given.
+inline void transpose(Floats (&rows)[lanes]) noexcept
+{
+    __m256 pairs[8], quads[8];
+    for (int k = 0; k < 8; k += 2)
+    {
+        pairs[k] = _mm256_unpacklo_ps(rows[k].v, rows[k + 1].v);
+        pairs[k + 1] = _mm256_unpackhi_ps(rows[k].v, rows[k + 1].v);
+    }
+    for (int k = 0; k < 8; k += 4)
+    {
+        quads[k] = _mm256_shuffle_ps(pairs[k], pairs[k + 2], 0x44);
+        quads[k + 1] = _mm256_shuffle_ps(pairs[k], pairs[k + 2], 0xee);
+        quads[k + 2] = _mm256_shuffle_ps(pairs[k + 1], pairs[k + 3], 0x44);
+        quads[k + 3] = _mm256_shuffle_ps(pairs[k + 1], pairs[k + 3], 0xee);
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        rows[k].v = _mm256_permute2f128_ps(quads[k], quads[k + 4], 0x20);
+        rows[k + 4].v = _mm256_permute2f128_ps(quads[k], quads[k + 4], 0x31);
+    }
+}
 #else
 constexpr int lanes = 4;
 
@@ -411,6 +438,16 @@ inline int laneBits(Ints m) noexcept
 {
     return _mm_movemask_ps(_mm_castsi128_ps(m.v));
 }
+inline bool anyNaN(Floats a) noexcept
+{
+    return _mm_movemask_ps(_mm_cmpunord_ps(a.v, a.v)) != 0;
+}
+
+// Rows of four floats become columns: afterwards rows[s] holds lane s of every row given.
+inline void transpose(Floats (&rows)[lanes]) noexcept
+{
+    _MM_TRANSPOSE4_PS(rows[0].v, rows[1].v, rows[2].v, rows[3].v);
+}
 #endif
 
 inline Doubles operator*(Doubles a, double b) noexcept
@@ -605,5 +642,105 @@ void cubicStageArray(double* samples, int count, double drive, float minus4dB, d
     }
 }
 
-constexpr SaturationKernels kernelTable{&sineArray, &sineFoldArray, &sineBlendArray, &cubicStageArray};
+// One step of a DC tracker, exactly as the per-sample stage takes it: the one-pole recursion with its
+// product rounded to float and its sum formed in double, restarting from 0 where the result is not
+// finite; then the curve value minus the tracked DC.
+inline float removeTrackedDcOnce(float e, float c, float& z) noexcept
+{
+    const auto next = static_cast<float>((1.0 - static_cast<double>(c)) * static_cast<double>(e) +
+                                         static_cast<double>(c * z));
+    z = __builtin_isfinite(next) ? next : 0.0f;
+    return e - z;
+}
+
+constexpr int trackerGroups = SaturationKernels::maxTrackers / lanes;
+
+// Up to eight trackers side by side, one a lane. Each recursion waits on its previous step, so one
+// tracker alone leaves the processor idle for most of a step; eight in the lanes of one register
+// (two or more groups in the narrower builds) advance in the time of one. Blocks of `lanes` samples
+// are transposed in so that each step sees one sample of every tracker, and transposed back out.
+//
+// The vector step leaves out the restart, which only a non-finite value needs: a block whose results
+// are not all finite is thrown away and everything from its start runs the exact step instead.
+void removeDcArray(float* const* values, const float* coefficients, float* states, int numTrackers,
+                   int count) noexcept
+{
+    constexpr int width = SaturationKernels::maxTrackers;
+    float* rows[width];
+    alignas(32) float c[width];
+    alignas(32) float z[width];
+    // Lanes beyond numTrackers repeat the first tracker, so they stay finite exactly when it does; their
+    // results are never stored.
+    for (int k = 0; k < width; ++k)
+    {
+        const int from = k < numTrackers ? k : 0;
+        rows[k] = values[from];
+        c[k] = coefficients[from];
+        z[k] = states[from];
+    }
+
+    Floats cv[trackerGroups], zv[trackerGroups];
+    Doubles keep[trackerGroups];
+    for (int g = 0; g < trackerGroups; ++g)
+    {
+        cv[g] = load(c + g * lanes);
+        zv[g] = load(z + g * lanes);
+        keep[g] = splat(1.0) - widen(cv[g]);
+    }
+
+    int i = 0;
+    for (; i + lanes <= count; i += lanes)
+    {
+        Floats block[trackerGroups][lanes];
+        for (int g = 0; g < trackerGroups; ++g)
+        {
+            for (int k = 0; k < lanes; ++k)
+                block[g][k] = load(rows[g * lanes + k] + i);
+            transpose(block[g]);
+        }
+
+        Floats zAtStart[trackerGroups];
+        for (int g = 0; g < trackerGroups; ++g)
+            zAtStart[g] = zv[g];
+
+        Floats finite = splat(0.0f); // stays 0 while every result is finite, NaN once one is not
+#pragma GCC unroll 8
+        for (int step = 0; step < lanes; ++step)
+            for (int g = 0; g < trackerGroups; ++g)
+            {
+                const Floats e = block[g][step];
+                zv[g] = narrow(keep[g] * widen(e) + widen(cv[g] * zv[g]));
+                const Floats out = e - zv[g];
+                finite = finite + (out - out);
+                block[g][step] = out;
+            }
+
+        if (anyNaN(finite))
+        {
+            for (int g = 0; g < trackerGroups; ++g)
+                zv[g] = zAtStart[g];
+            break;
+        }
+
+        for (int g = 0; g < trackerGroups; ++g)
+        {
+            transpose(block[g]);
+            for (int k = 0; k < lanes; ++k)
+                if (g * lanes + k < numTrackers)
+                    store(rows[g * lanes + k] + i, block[g][k]);
+        }
+    }
+
+    for (int g = 0; g < trackerGroups; ++g)
+        store(z + g * lanes, zv[g]);
+    for (int k = 0; k < numTrackers; ++k)
+    {
+        for (int j = i; j < count; ++j)
+            rows[k][j] = removeTrackedDcOnce(rows[k][j], c[k], z[k]);
+        states[k] = z[k];
+    }
+}
+
+constexpr SaturationKernels kernelTable{&sineArray, &sineFoldArray, &sineBlendArray, &cubicStageArray,
+                                        &removeDcArray};
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +149,99 @@ TEST_P(KernelSine, HandsLargeAndNonFiniteInputsToTheLibrary)
             EXPECT_LE(std::abs(orderOf(out[i]) - orderOf(correctlyRoundedSine(in[i]))), 1) << in[i];
     }
 }
+
+class KernelTrackers : public testing::TestWithParam<Build>
+{
+};
+
+struct TrackerCase
+{
+    const char* what;
+    int numTrackers;
+    int count;
+    int badTracker; // -1: every value finite
+    int badSample;
+    float badValue;
+};
+
+// The DC trackers side by side against the one-pole recursion written out one tracker and one sample at
+// a time (the product in float, the sum in double, a restart from 0 after a non-finite result): the
+// same bits for every number of trackers, for lengths around the lane widths, and where a non-finite
+// value in one tracker sends the kernel to its exact path mid-block, in the tail, or at the very end.
+TEST_P(KernelTrackers, GiveTheBitsOfTheRecursionTakenOneStepAtATime)
+{
+    const auto& kernels = *GetParam().kernels;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const TrackerCase cases[] = {
+        {"eight trackers, whole blocks", 8, 64, -1, 0, 0.0f},
+        {"eight trackers with a tail", 8, 67, -1, 0, 0.0f},
+        {"one tracker", 1, 64, -1, 0, 0.0f},
+        {"three trackers, odd length", 3, 13, -1, 0, 0.0f},
+        {"six trackers, shorter than a block", 6, 5, -1, 0, 0.0f},
+        {"no samples", 8, 0, -1, 0, 0.0f},
+        {"infinity mid-block", 8, 64, 5, 20, inf},
+        {"NaN in the first tracker's first block", 8, 64, 0, 3, nan},
+        {"NaN in the last sample", 8, 64, 7, 63, nan},
+        {"minus infinity in the tail", 4, 30, 3, 29, -inf},
+        {"infinity in a tracker of an odd set", 5, 40, 4, 9, inf},
+    };
+
+    std::mt19937 random(29);
+    std::uniform_real_distribution<float> curve(-1.1f, 1.9f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<float>> values(static_cast<size_t>(c.numTrackers));
+        std::vector<float*> pointers;
+        std::vector<float> coefficients, states;
+        for (int k = 0; k < c.numTrackers; ++k)
+        {
+            auto& lane = values[static_cast<size_t>(k)];
+            for (int i = 0; i < c.count; ++i)
+                lane.push_back(curve(random));
+            pointers.push_back(lane.data());
+            // Cut-offs from 3 Hz at 48 kHz to 40 Hz at 44.1 kHz, and states anywhere in the curve's range.
+            coefficients.push_back(
+                static_cast<float>(std::exp(-6.283185307179586 * (3.0 + 5.0 * k) / 48000.0)));
+            states.push_back(curve(random));
+        }
+        if (c.badTracker >= 0)
+            values[static_cast<size_t>(c.badTracker)][static_cast<size_t>(c.badSample)] = c.badValue;
+
+        auto expected = values;
+        auto expectedStates = states;
+        for (size_t k = 0; k < expected.size(); ++k)
+        {
+            const float coefficient = coefficients[k];
+            float& z = expectedStates[k];
+            for (auto& e : expected[k])
+            {
+                const auto next =
+                    static_cast<float>((1.0 - static_cast<double>(coefficient)) * static_cast<double>(e) +
+                                       static_cast<double>(coefficient * z));
+                z = std::isfinite(next) ? next : 0.0f;
+                e = e - z;
+            }
+        }
+
+        kernels.removeDc(pointers.data(), coefficients.data(), states.data(), c.numTrackers, c.count);
+
+        for (size_t k = 0; k < expected.size(); ++k)
+        {
+            EXPECT_EQ(bitsOf(states[k]), bitsOf(expectedStates[k])) << "tracker " << k;
+            for (size_t i = 0; i < expected[k].size(); ++i)
+                ASSERT_TRUE(bitsOf(values[k][i]) == bitsOf(expected[k][i]) ||
+                            (std::isnan(values[k][i]) && std::isnan(expected[k][i])))
+                    << "tracker " << k << ", sample " << i << ": " << values[k][i] << " for "
+                    << expected[k][i];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, KernelTrackers, testing::ValuesIn(builds()),
+                         [](const testing::TestParamInfo<Build>& build)
+                         { return std::string(build.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Builds, KernelSine, testing::ValuesIn(builds()),
                          [](const testing::TestParamInfo<Build>& build)

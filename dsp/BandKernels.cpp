@@ -6,6 +6,9 @@ extern const BandKernels baselineBandKernels;
 #if ZELK_HAS_AVX2_KERNELS
 extern const BandKernels avx2BandKernels;
 #endif
+#if ZELK_HAS_AVX512_KERNELS
+extern const BandKernels avx512BandKernels;
+#endif
 
 const BandKernels& BandKernels::baseline() noexcept
 {
@@ -21,8 +24,20 @@ const BandKernels* BandKernels::avx2Fma() noexcept
 #endif
 }
 
+const BandKernels* BandKernels::avx512() noexcept
+{
+#if ZELK_HAS_AVX512_KERNELS
+    return InstructionSet::processorHasAvx512() ? &avx512BandKernels : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
 const BandKernels& BandKernels::active() noexcept
 {
+    const auto* wide = avx512();
+    if (wide != nullptr && InstructionSet::useAvx512())
+        return *wide;
     const auto* avx2 = avx2Fma();
     return avx2 != nullptr && InstructionSet::useAvx2Fma() ? *avx2 : baselineBandKernels;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // The band models' filters in series over a block, for models whose amount stays put for the block
-// (the usual case), in two builds of the same source: baseline x86-64 (SSE2) and AVX2 + FMA, picked at
-// run time like SaturationKernels. The two channels run side by side in one register. Each model is a
-// state-space step: its output and two new integrator states are weighted sums of the input and the
-// two states (BandModel works the weights out once a block).
+// (the usual case), in three builds of the same source: baseline x86-64 (SSE2), AVX2 + FMA and AVX-512,
+// picked at run time like SaturationKernels. Each model is a state-space step: its output and two new
+// integrator states are weighted sums of the input and the two states (BandModel works the weights out
+// once a block). The baseline build runs the two channels side by side in one register, sample by
+// sample; the wider builds run a model over several samples of a channel at once (BandKernelsBody.h).
 struct BandKernels
 {
     struct Step
@@ -30,6 +31,8 @@ struct BandKernels
     static const BandKernels& baseline() noexcept;
     // Null on a processor without AVX2 and FMA.
     static const BandKernels* avx2Fma() noexcept;
+    // Null on a processor without AVX-512 or where that build is not compiled in.
+    static const BandKernels* avx512() noexcept;
 
     static constexpr int maxModels = 6;
 };

@@ -1,5 +1,12 @@
 // The body of the band kernels, compiled once per instruction set (BandKernelsBaseline.cpp,
-// BandKernelsAvx2.cpp); internal linkage only, as in SaturationKernelsBody.h.
+// BandKernelsAvx2.cpp, BandKernelsAvx512.cpp); internal linkage only, as in SaturationKernelsBody.h.
+//
+// The baseline build runs every sample through the models in turn, both channels in one register. The
+// AVX2 and AVX-512 builds run each model over the whole block in turn, a few samples at a time: over
+// `blockLength` samples a model's outputs and its two new states are weighted sums of those samples'
+// inputs and the two states it starts from, so one short row of multiply-adds per input sample (the
+// input broadcast across the lanes) advances a whole stretch at once, and only the two states carry from
+// stretch to stretch.
 
 #include "dsp/BandKernels.h"
 
@@ -22,6 +29,13 @@ struct LaneStep
 {
     __m128d outX, outZ1, outZ2, z1X, z1Z1, z1Z2, z2X, z2Z1, z2Z2;
 };
+
+LaneStep laneStepOf(const BandKernels::Step& s) noexcept
+{
+    return {_mm_set1_pd(s.outX), _mm_set1_pd(s.outZ1), _mm_set1_pd(s.outZ2),
+            _mm_set1_pd(s.z1X),  _mm_set1_pd(s.z1Z1),  _mm_set1_pd(s.z1Z2),
+            _mm_set1_pd(s.z2X),  _mm_set1_pd(s.z2Z1),  _mm_set1_pd(s.z2Z2)};
+}
 
 // Ordered so that each state reaches its own next value through one multiply-add and the other
 // state's through two: the chain from sample to sample stays short, and the input enters last.
@@ -83,20 +97,244 @@ void runAny(int numModels, const LaneStep* steps, __m128d* z1, __m128d* z2, doub
     }
 }
 
+#if defined(__AVX2__) && defined(__FMA__)
+// Samples a stretch; with the two new states that makes eight rows, one AVX-512 register or two AVX2
+// registers. Longer stretches cost more multiply-adds a sample (the rows grow with the inputs), shorter
+// ones more of the chain from stretch to stretch, which the wider builds wait on.
+constexpr int blockLength = 6;
+constexpr int blockRows = blockLength + 2;
+
+// A model over one stretch: column j holds the weights of input j in outputs 0 .. blockLength-1 (rows)
+// and in the two new states (the last two rows); the state columns hold the two states' weights.
+struct alignas(64) BlockWeights
+{
+    double x[blockLength][blockRows];
+    double z1[blockRows];
+    double z2[blockRows];
+};
+
+// The weights, from the per-sample step run on unit inputs and unit states. Input j's column is the
+// response to an impulse at j, which is the impulse at 0 shifted by j rows, so one run gives them all.
+BlockWeights blockWeightsOf(const BandKernels::Step& s) noexcept
+{
+    BlockWeights w{};
+    const auto advance = [&s](double& z1, double& z2, double x) noexcept
+    {
+        const double y = s.outX * x + s.outZ1 * z1 + s.outZ2 * z2;
+        const double next1 = s.z1X * x + s.z1Z1 * z1 + s.z1Z2 * z2;
+        z2 = s.z2X * x + s.z2Z1 * z1 + s.z2Z2 * z2;
+        z1 = next1;
+        return y;
+    };
+
+    double response[blockLength];
+    double states1[blockLength], states2[blockLength]; // the impulse's states after samples 0, 1, ...
+    double z1 = 0.0, z2 = 0.0;
+    for (int k = 0; k < blockLength; ++k)
+    {
+        response[k] = advance(z1, z2, k == 0 ? 1.0 : 0.0);
+        states1[k] = z1;
+        states2[k] = z2;
+    }
+    for (int j = 0; j < blockLength; ++j)
+    {
+        for (int k = j; k < blockLength; ++k)
+            w.x[j][k] = response[k - j];
+        w.x[j][blockLength] = states1[blockLength - 1 - j];
+        w.x[j][blockLength + 1] = states2[blockLength - 1 - j];
+    }
+
+    double* const stateColumns[2] = {w.z1, w.z2};
+    for (int c = 0; c < 2; ++c)
+    {
+        double a = c == 0 ? 1.0 : 0.0, b = c == 0 ? 0.0 : 1.0;
+        for (int k = 0; k < blockLength; ++k)
+            stateColumns[c][k] = advance(a, b, 0.0);
+        stateColumns[c][blockLength] = a;
+        stateColumns[c][blockLength + 1] = b;
+    }
+    return w;
+}
+
+#if defined(__AVX512F__)
+struct Wide
+{
+    using V = __m512d;
+    static constexpr int width = 8;
+    static V load(const double* p) noexcept { return _mm512_load_pd(p); }
+    static V broadcast(double v) noexcept { return _mm512_set1_pd(v); }
+    static V mul(V a, V b) noexcept { return _mm512_mul_pd(a, b); }
+    static V fma(V a, V b, V c) noexcept { return _mm512_fmadd_pd(a, b, c); }
+    template <int lane> static V broadcastLane(V v) noexcept
+    {
+        return _mm512_permutexvar_pd(_mm512_set1_epi64(lane), v);
+    }
+    static double first(V v) noexcept { return _mm512_cvtsd_f64(v); }
+    // Plain stores, not a masked one: a later read of the lanes a masked store leaves alone would wait
+    // for the store to reach the cache instead of taking the value on the way.
+    template <int n> static void storeFirst(double* p, V v) noexcept
+    {
+        static_assert(n == 6 || n == 8, "six or eight lanes");
+        if (n == width)
+        {
+            _mm512_storeu_pd(p, v);
+        }
+        else
+        {
+            _mm256_storeu_pd(p, _mm512_castpd512_pd256(v));
+            _mm_storeu_pd(p + 4, _mm512_extractf64x2_pd(v, 2));
+        }
+    }
+};
+#else
+struct Wide
+{
+    using V = __m256d;
+    static constexpr int width = 4;
+    static V load(const double* p) noexcept { return _mm256_load_pd(p); }
+    static V broadcast(double v) noexcept { return _mm256_set1_pd(v); }
+    static V mul(V a, V b) noexcept { return _mm256_mul_pd(a, b); }
+    static V fma(V a, V b, V c) noexcept { return _mm256_fmadd_pd(a, b, c); }
+    template <int lane> static V broadcastLane(V v) noexcept { return _mm256_permute4x64_pd(v, lane * 0x55); }
+    static double first(V v) noexcept { return _mm256_cvtsd_f64(v); }
+    template <int n> static void storeFirst(double* p, V v) noexcept
+    {
+        static_assert(n == 2 || n == 4, "a whole or half register");
+        if (n == width)
+            _mm256_storeu_pd(p, v);
+        else
+            _mm_storeu_pd(p, _mm256_castpd256_pd128(v));
+    }
+};
+#endif
+
+constexpr int registersPerStretch = blockRows / Wide::width;
+static_assert(blockRows % Wide::width == 0, "the rows fill whole registers");
+static_assert(blockLength >= (registersPerStretch - 1) * Wide::width, "the states sit in the last register");
+
+// Register r holds rows r * width ...; a register of outputs only needs the inputs up to its last row
+// (later inputs weigh nothing in earlier outputs), the last one (with the states) needs them all.
+constexpr int inputsOf(int r) noexcept
+{
+    return r + 1 < registersPerStretch ? (r + 1) * Wide::width : blockLength;
+}
+
+constexpr int lastRegister = registersPerStretch - 1;
+constexpr int firstStateLane = blockLength - lastRegister * Wide::width;
+
+// A model's weights in registers (as far as they go) for the whole block.
+struct Columns
+{
+    explicit Columns(const BlockWeights& w) noexcept
+    {
+        for (int k = 0; k < registersPerStretch; ++k)
+        {
+            for (int j = 0; j < blockLength; ++j)
+                x[j][k] = Wide::load(&w.x[j][k * Wide::width]);
+            z1[k] = Wide::load(&w.z1[k * Wide::width]);
+            z2[k] = Wide::load(&w.z2[k * Wide::width]);
+        }
+    }
+
+    Wide::V x[blockLength][registersPerStretch];
+    Wide::V z1[registersPerStretch];
+    Wide::V z2[registersPerStretch];
+};
+
+// One stretch of one model on one channel, in place; s1 and s2 hold the states broadcast across the
+// lanes, and take the new ones.
+inline void runStretch(const Columns& w, double* samples, Wide::V& s1, Wide::V& s2) noexcept
+{
+    Wide::V rows[registersPerStretch];
+    for (int k = 0; k < registersPerStretch; ++k)
+    {
+        // The inputs' part does not wait for the states, so it runs ahead of the chain from stretch to
+        // stretch, which is only the states' two multiply-adds and the broadcasts below.
+        auto acc = Wide::mul(w.x[0][k], Wide::broadcast(samples[0]));
+        for (int j = 1; j < inputsOf(k); ++j)
+            acc = Wide::fma(w.x[j][k], Wide::broadcast(samples[j]), acc);
+        rows[k] = Wide::fma(w.z1[k], s1, Wide::fma(w.z2[k], s2, acc));
+    }
+
+    // Plain stores that end where the next stretch begins (see Wide::storeFirst).
+    for (int k = 0; k < lastRegister; ++k)
+        Wide::storeFirst<Wide::width>(samples + k * Wide::width, rows[k]);
+    Wide::storeFirst<firstStateLane>(samples + lastRegister * Wide::width, rows[lastRegister]);
+
+    s1 = Wide::broadcastLane<firstStateLane>(rows[lastRegister]);
+    s2 = Wide::broadcastLane<firstStateLane + 1>(rows[lastRegister]);
+}
+
+// One model over the whole block, stretch after stretch (the block stays in the first-level cache for
+// the next model); the two channels' chains from stretch to stretch are independent and overlap.
+template <bool stereo>
+void runModel(const BandKernels::Step& step, BandKernels::States& state, double* left, double* right,
+              int numStretches) noexcept
+{
+    const Columns w(blockWeightsOf(step));
+    auto l1 = Wide::broadcast(state.z1[0]), l2 = Wide::broadcast(state.z2[0]);
+    auto r1 = Wide::broadcast(state.z1[1]), r2 = Wide::broadcast(state.z2[1]);
+    for (int n = 0; n < numStretches; ++n)
+    {
+        runStretch(w, left + n * blockLength, l1, l2);
+        if (stereo)
+            runStretch(w, right + n * blockLength, r1, r2);
+    }
+    state.z1[0] = Wide::first(l1);
+    state.z2[0] = Wide::first(l2);
+    if (stereo)
+    {
+        state.z1[1] = Wide::first(r1);
+        state.z2[1] = Wide::first(r2);
+    }
+}
+
+template <bool stereo>
+void runBlocked(const BandKernels::Step* steps, BandKernels::States* states, int numModels, double* left,
+                double* right, int count) noexcept
+{
+    const int numStretches = count / blockLength;
+    for (int m = 0; m < numModels; ++m)
+        runModel<stereo>(steps[m], states[m], left, right, numStretches);
+
+    // The last few samples one by one, through all the models.
+    const int done = numStretches * blockLength;
+    if (done == count)
+        return;
+    LaneStep lanes[BandKernels::maxModels];
+    __m128d z1[BandKernels::maxModels], z2[BandKernels::maxModels];
+    for (int m = 0; m < numModels; ++m)
+    {
+        lanes[m] = laneStepOf(steps[m]);
+        z1[m] = _mm_loadu_pd(states[m].z1);
+        z2[m] = _mm_loadu_pd(states[m].z2);
+    }
+    runAny<stereo>(numModels, lanes, z1, z2, left + done, stereo ? right + done : nullptr, count - done);
+    for (int m = 0; m < numModels; ++m)
+    {
+        _mm_storeu_pd(states[m].z1, z1[m]);
+        _mm_storeu_pd(states[m].z2, z2[m]);
+    }
+}
+#endif
+
 void runSeries(const BandKernels::Step* steps, BandKernels::States* states, int numModels, double* left,
                double* right, int count) noexcept
 {
     if (numModels < 1 || numModels > BandKernels::maxModels)
         return;
 
+#if defined(__AVX2__) && defined(__FMA__)
+    if (right != nullptr)
+        runBlocked<true>(steps, states, numModels, left, right, count);
+    else
+        runBlocked<false>(steps, states, numModels, left, nullptr, count);
+#else
     LaneStep lanes[BandKernels::maxModels];
     __m128d z1[BandKernels::maxModels], z2[BandKernels::maxModels];
     for (int m = 0; m < numModels; ++m)
     {
-        const auto& s = steps[m];
-        lanes[m] = {_mm_set1_pd(s.outX), _mm_set1_pd(s.outZ1), _mm_set1_pd(s.outZ2),
-                    _mm_set1_pd(s.z1X),  _mm_set1_pd(s.z1Z1),  _mm_set1_pd(s.z1Z2),
-                    _mm_set1_pd(s.z2X),  _mm_set1_pd(s.z2Z1),  _mm_set1_pd(s.z2Z2)};
+        lanes[m] = laneStepOf(steps[m]);
         z1[m] = _mm_loadu_pd(states[m].z1);
         z2[m] = _mm_loadu_pd(states[m].z2);
     }
@@ -111,6 +349,7 @@ void runSeries(const BandKernels::Step* steps, BandKernels::States* states, int 
         _mm_storeu_pd(states[m].z1, z1[m]);
         _mm_storeu_pd(states[m].z2, z2[m]);
     }
+#endif
 }
 
 constexpr BandKernels bandKernelTable{&runSeries};

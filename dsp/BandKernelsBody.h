@@ -113,46 +113,52 @@ struct alignas(64) BlockWeights
     double z2[blockRows];
 };
 
-// The weights, from the per-sample step run on unit inputs and unit states. Input j's column is the
-// response to an impulse at j, which is the impulse at 0 shifted by j rows, so one run gives them all.
+// The weights, from the per-sample step run on a unit impulse and on each unit state, the three runs
+// side by side in one register. Input j's column is the impulse's response shifted by j rows.
 BlockWeights blockWeightsOf(const BandKernels::Step& s) noexcept
 {
-    BlockWeights w{};
-    const auto advance = [&s](double& z1, double& z2, double x) noexcept
-    {
-        const double y = s.outX * x + s.outZ1 * z1 + s.outZ2 * z2;
-        const double next1 = s.z1X * x + s.z1Z1 * z1 + s.z1Z2 * z2;
-        z2 = s.z2X * x + s.z2Z1 * z1 + s.z2Z2 * z2;
-        z1 = next1;
-        return y;
-    };
+    const __m256d outX = _mm256_set1_pd(s.outX), outZ1 = _mm256_set1_pd(s.outZ1),
+                  outZ2 = _mm256_set1_pd(s.outZ2);
+    const __m256d z1X = _mm256_set1_pd(s.z1X), z1Z1 = _mm256_set1_pd(s.z1Z1), z1Z2 = _mm256_set1_pd(s.z1Z2);
+    const __m256d z2X = _mm256_set1_pd(s.z2X), z2Z1 = _mm256_set1_pd(s.z2Z1), z2Z2 = _mm256_set1_pd(s.z2Z2);
 
-    double response[blockLength];
-    double states1[blockLength], states2[blockLength]; // the impulse's states after samples 0, 1, ...
-    double z1 = 0.0, z2 = 0.0;
+    // Lane 0: the impulse; lane 1: the first state at one; lane 2: the second state at one.
+    __m256d x = _mm256_set_pd(0.0, 0.0, 0.0, 1.0);
+    __m256d z1 = _mm256_set_pd(0.0, 0.0, 1.0, 0.0);
+    __m256d z2 = _mm256_set_pd(0.0, 1.0, 0.0, 0.0);
+    alignas(32) double out[blockLength][4], state1[blockLength][4], state2[blockLength][4];
     for (int k = 0; k < blockLength; ++k)
     {
-        response[k] = advance(z1, z2, k == 0 ? 1.0 : 0.0);
-        states1[k] = z1;
-        states2[k] = z2;
+        const __m256d y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(outX, x), _mm256_mul_pd(outZ1, z1)),
+                                        _mm256_mul_pd(outZ2, z2));
+        const __m256d next1 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(z1X, x), _mm256_mul_pd(z1Z1, z1)),
+                                            _mm256_mul_pd(z1Z2, z2));
+        z2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(z2X, x), _mm256_mul_pd(z2Z1, z1)),
+                           _mm256_mul_pd(z2Z2, z2));
+        z1 = next1;
+        x = _mm256_setzero_pd();
+        _mm256_store_pd(out[k], y);
+        _mm256_store_pd(state1[k], z1);
+        _mm256_store_pd(state2[k], z2);
     }
+
+    BlockWeights w{};
     for (int j = 0; j < blockLength; ++j)
     {
         for (int k = j; k < blockLength; ++k)
-            w.x[j][k] = response[k - j];
-        w.x[j][blockLength] = states1[blockLength - 1 - j];
-        w.x[j][blockLength + 1] = states2[blockLength - 1 - j];
+            w.x[j][k] = out[k - j][0];
+        w.x[j][blockLength] = state1[blockLength - 1 - j][0];
+        w.x[j][blockLength + 1] = state2[blockLength - 1 - j][0];
     }
-
-    double* const stateColumns[2] = {w.z1, w.z2};
-    for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < blockLength; ++k)
     {
-        double a = c == 0 ? 1.0 : 0.0, b = c == 0 ? 0.0 : 1.0;
-        for (int k = 0; k < blockLength; ++k)
-            stateColumns[c][k] = advance(a, b, 0.0);
-        stateColumns[c][blockLength] = a;
-        stateColumns[c][blockLength + 1] = b;
+        w.z1[k] = out[k][1];
+        w.z2[k] = out[k][2];
     }
+    w.z1[blockLength] = state1[blockLength - 1][1];
+    w.z1[blockLength + 1] = state2[blockLength - 1][1];
+    w.z2[blockLength] = state1[blockLength - 1][2];
+    w.z2[blockLength + 1] = state2[blockLength - 1][2];
     return w;
 }
 

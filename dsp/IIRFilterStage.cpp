@@ -1,5 +1,7 @@
 #include "dsp/IIRFilterStage.h"
 
+#include "dsp/BandKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -117,6 +119,12 @@ void IIRFilterStage::processSideBySide(IIRFilterStage& first, double* firstSampl
 
     const double* c = first.coefficients.getRawDataPointer();
     const double* d = second.coefficients.getRawDataPointer();
+    if (std::equal(c, c + 5, d))
+    {
+        runAsStateSpace(first, firstSamples, second, secondSamples, numSamples);
+        return;
+    }
+
     const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
     const double e0 = d[0], e1 = d[1], e2 = d[2], f1 = d[3], f2 = d[4];
     double s0 = first.state[0], s1 = first.state[1];
@@ -140,6 +148,28 @@ void IIRFilterStage::processSideBySide(IIRFilterStage& first, double* firstSampl
     second.state[0] = t0;
     second.state[1] = t1;
 
+    first.flushState();
+    second.flushState();
+}
+
+// Transposed direct form II is a two-state system: y = b0 x + s0, s0' = (b1 - a1 b0) x - a1 s0 + s1,
+// s1' = (b2 - a2 b0) x - a2 s0. Written so, both channels run through the band models' state-space
+// kernels, which work through several samples at once instead of one after the other. The double
+// arithmetic is regrouped, well within the rounding that the 40 kHz section's sound allows.
+void IIRFilterStage::runAsStateSpace(IIRFilterStage& first, double* firstSamples, IIRFilterStage& second,
+                                     double* secondSamples, int numSamples) noexcept
+{
+    const double* c = first.coefficients.getRawDataPointer();
+    const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+    const BandKernels::Step step{b0, 1.0, 0.0, b1 - a1 * b0, -a1, 1.0, b2 - a2 * b0, -a2, 0.0};
+    BandKernels::States states{{first.state[0], second.state[0]}, {first.state[1], second.state[1]}};
+
+    BandKernels::active().runSeries(&step, &states, 1, firstSamples, secondSamples, numSamples);
+
+    first.state[0] = states.z1[0];
+    first.state[1] = states.z2[0];
+    second.state[0] = states.z1[1];
+    second.state[1] = states.z2[1];
     first.flushState();
     second.flushState();
 }

@@ -25,9 +25,10 @@ public:
     // One channel, in place. Tiny and non-finite states are cleared after the block.
     void process(double* samples, int numSamples) noexcept;
 
-    // first.process(firstSamples) and second.process(secondSamples), with the same samples. Two
-    // second-order stages run in one loop, so that each one's wait for its previous output overlaps the
-    // other's.
+    // first.process(firstSamples) and second.process(secondSamples). Two second-order stages with the
+    // same coefficients (the section's usual state) run together as one state-space system, within
+    // rounding of the recursion; others give the very samples of process, in one loop, so that each
+    // one's wait for its previous output overlaps the other's.
     static void processSideBySide(IIRFilterStage& first, double* firstSamples, IIRFilterStage& second,
                                   double* secondSamples, int numSamples) noexcept;
 
@@ -35,6 +36,8 @@ public:
     std::size_t getOrder() const noexcept { return order; }
 
 private:
+    static void runAsStateSpace(IIRFilterStage& first, double* firstSamples, IIRFilterStage& second,
+                                double* secondSamples, int numSamples) noexcept;
     std::size_t impliedOrder() const noexcept;
     void flushState() noexcept;
 

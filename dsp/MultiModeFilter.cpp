@@ -114,6 +114,11 @@ void MultiModeFilter::process(juce::AudioBuffer<double>& buffer) noexcept
     else if (numChannels == 1)
         filters[0].process(buffer.getWritePointer(0), buffer.getNumSamples());
 
+    updateCoefficientsWhileGliding();
+}
+
+void MultiModeFilter::updateCoefficientsWhileGliding() noexcept
+{
     for (size_t c = 0; c < 2; ++c)
     {
         if (cutoff[c] != ramps[cutoff0 + c].target || q[c] != ramps[q0 + c].target)

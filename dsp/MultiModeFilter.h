@@ -55,6 +55,10 @@ private:
 
     static void glideTo(ParameterRamp& ramp, float newValue) noexcept;
     void advanceRamps() noexcept;
+    // After a block: new coefficients while a value is still on its way to its target.
+    void updateCoefficientsWhileGliding() noexcept;
+
+    friend class ReferenceChain;
 
     double sampleRate = 44100.0;
     std::array<float, 2> cutoff{100.0f, 100.0f};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -133,56 +134,85 @@ TEST(IIRFilterStage, SecondOrderRecursionMatchesTheDifferenceEquation)
     }
 }
 
-// Two channels side by side give each channel's samples and states of running it alone, bit for bit:
-// two second-order stages with different coefficients, a tiny and a NaN input that the flush clears,
-// and a first-order partner that sends both down the one-at-a-time path.
-TEST(IIRFilterStage, SideBySideGivesTheSamplesOfEachChannelAlone)
+// Two channels side by side against each channel run alone, block after block (the next block starts
+// from the states the last one left): the same coefficients go through the state-space kernels, whose
+// regrouped sums stay within rounding; different coefficients, or a first-order partner, give the very
+// samples. A tiny and a NaN input test the flush after the block on both paths.
+struct SideBySideCase
 {
-    for (const bool firstOrderPartner : {false, true})
+    const char* name;
+    bool sameCoefficients;
+    bool firstOrderPartner;
+    double tolerance; // relative to the largest output; 0: bit for bit
+};
+
+void PrintTo(const SideBySideCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class IIRFilterStageSideBySide : public ::testing::TestWithParam<SideBySideCase>
+{
+};
+
+TEST_P(IIRFilterStageSideBySide, GivesTheSamplesOfEachChannelAlone)
+{
+    const auto& c = GetParam();
+    IIRFilterStage alone[2], paired[2];
+    for (auto* stages : {alone, paired})
     {
-        IIRFilterStage alone[2], paired[2];
-        for (auto* stages : {alone, paired})
+        // A low-pass near a quarter of the rate, and a resonant band-pass.
+        stages[0].assignCoefficients(0.2, 0.4, 0.2, 1.1, -0.6, 0.25);
+        if (c.firstOrderPartner)
+            stages[1].assignCoefficients(0.5, 0.5, 1.0, -0.3);
+        else if (c.sameCoefficients)
+            stages[1].assignCoefficients(0.2, 0.4, 0.2, 1.1, -0.6, 0.25);
+        else
+            stages[1].assignCoefficients(0.7, -1.2, 0.6, 1.0, -1.5, 0.7);
+        stages[0].check();
+        stages[1].check();
+    }
+
+    const auto same = [&c](double actual, double expected, double scale)
+    {
+        if (std::isnan(expected))
+            return std::isnan(actual);
+        return c.tolerance == 0.0 ? actual == expected : std::abs(actual - expected) <= c.tolerance * scale;
+    };
+
+    juce::Random random(5);
+    for (const int length : {7, 512, 1, 300, 16})
+    {
+        std::vector<double> left(static_cast<size_t>(length)), right(left.size());
+        for (size_t i = 0; i < left.size(); ++i)
         {
-            stages[0].assignCoefficients(0.2, 0.4, 0.2, 1.1, -0.6, 0.25);
-            if (firstOrderPartner)
-                stages[1].assignCoefficients(0.5, 0.5, 1.0, -0.3);
-            else
-                stages[1].assignCoefficients(0.7, -1.2, 0.6, 1.0, -1.5, 0.7);
-            stages[0].check();
-            stages[1].check();
+            left[i] = length == 16 && i > 0 ? 0.0 : random.nextDouble() - 0.5;
+            right[i] = length == 1 ? std::numeric_limits<double>::quiet_NaN()
+                                   : (length == 16 ? left[i] : random.nextDouble() * 1e-9);
         }
+        auto pairedLeft = left, pairedRight = right;
 
-        juce::Random random(5);
-        for (const int length : {7, 512, 1, 300})
+        alone[0].process(left.data(), length);
+        alone[1].process(right.data(), length);
+        IIRFilterStage::processSideBySide(paired[0], pairedLeft.data(), paired[1], pairedRight.data(), length);
+
+        double scale = 0.0;
+        for (const auto& channel : {left, right})
+            for (const double y : channel)
+                scale = std::isfinite(y) ? std::max(scale, std::abs(y)) : scale;
+        for (size_t i = 0; i < left.size(); ++i)
         {
-            std::vector<double> left(static_cast<size_t>(length)), right(left.size());
-            for (size_t i = 0; i < left.size(); ++i)
-            {
-                left[i] = random.nextDouble() - 0.5;
-                right[i] = length == 1 ? std::numeric_limits<double>::quiet_NaN() : random.nextDouble() * 1e-9;
-            }
-            auto pairedLeft = left, pairedRight = right;
-
-            alone[0].process(left.data(), length);
-            alone[1].process(right.data(), length);
-            IIRFilterStage::processSideBySide(paired[0], pairedLeft.data(), paired[1], pairedRight.data(), length);
-
-            for (size_t i = 0; i < left.size(); ++i)
-            {
-                ASSERT_EQ(pairedLeft[i], left[i]) << i;
-                ASSERT_TRUE(pairedRight[i] == right[i] || (std::isnan(pairedRight[i]) && std::isnan(right[i])))
-                    << i;
-            }
+            ASSERT_TRUE(same(pairedLeft[i], left[i], scale)) << "block " << length << ", left " << i << ": "
+                                                             << pairedLeft[i] << " against " << left[i];
+            ASSERT_TRUE(same(pairedRight[i], right[i], scale)) << "block " << length << ", right " << i << ": "
+                                                               << pairedRight[i] << " against " << right[i];
         }
-
-        // The next block starts from the same states.
-        std::vector<double> impulse(16, 0.0), pairedImpulse0(16, 0.0), pairedImpulse1(16, 0.0), impulse1(16, 0.0);
-        impulse[0] = pairedImpulse0[0] = impulse1[0] = pairedImpulse1[0] = 1.0;
-        alone[0].process(impulse.data(), 16);
-        alone[1].process(impulse1.data(), 16);
-        IIRFilterStage::processSideBySide(paired[0], pairedImpulse0.data(), paired[1], pairedImpulse1.data(), 16);
-        EXPECT_EQ(pairedImpulse0, impulse);
-        EXPECT_EQ(pairedImpulse1, impulse1);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pairs, IIRFilterStageSideBySide,
+                         ::testing::Values(SideBySideCase{"SameCoefficients", true, false, 1e-13},
+                                           SideBySideCase{"DifferentCoefficients", false, false, 0.0},
+                                           SideBySideCase{"FirstOrderPartner", false, true, 0.0}),
+                         [](const ::testing::TestParamInfo<SideBySideCase>& info) { return info.param.name; });
 } // namespace

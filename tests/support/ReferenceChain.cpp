@@ -1,5 +1,6 @@
 #include "tests/support/ReferenceChain.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -75,7 +76,7 @@ void ReferenceChain::processChain(PluginProcessor& processor, juce::AudioBuffer<
         processor.lowPassFilter->process(context);
 
     if (processor.currentSampleRate > filterSectionRateLimit)
-        processor.filterSection.process(buffer);
+        processFilterSection(processor.filterSection, buffer);
 
     if (processor.polarityValue.load() != 0.0f)
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
@@ -159,4 +160,14 @@ void ReferenceChain::processHarmonicNetwork(HarmonicNetwork& network, juce::Audi
             network.stageA2->process(v, channel);
             buffer.setSample(channel, i, ((u - v) + x) * gain);
         }
+}
+
+// Each channel's recursion on its own, one sample after the other.
+void ReferenceChain::processFilterSection(MultiModeFilter& section, juce::AudioBuffer<double>& buffer)
+{
+    section.advanceRamps();
+    for (int channel = 0; channel < std::min(2, buffer.getNumChannels()); ++channel)
+        section.filters[static_cast<size_t>(channel)].process(buffer.getWritePointer(channel),
+                                                              buffer.getNumSamples());
+    section.updateCoefficientsWhileGliding();
 }

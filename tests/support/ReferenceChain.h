@@ -24,4 +24,5 @@ private:
     static void processStage(Ferrox& stage, juce::AudioBuffer<double>& buffer);
     static void processSaturatorPair(SaturatorPair& pair, juce::AudioBuffer<double>& buffer);
     static void processHarmonicNetwork(HarmonicNetwork& network, juce::AudioBuffer<double>& buffer);
+    static void processFilterSection(MultiModeFilter& section, juce::AudioBuffer<double>& buffer);
 };

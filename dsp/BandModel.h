@@ -42,7 +42,8 @@ public:
 
     // Runs the models one after the other on every sample of the block, channels inner, without the state
     // flush: what calling processSample of each model over the whole block in turn gives (the oversampled
-    // bands), with the filters' sums regrouped (far below anything audible) so that the models overlap.
+    // bands), with the filters' sums regrouped (far below anything audible) so that they run in wide
+    // registers: model after model over several samples at a time where the amounts stay put (BandKernels).
     static void processInSeries(BandModel* const* models, int numModels,
                                 juce::dsp::AudioBlock<SampleType>& block) noexcept;
 

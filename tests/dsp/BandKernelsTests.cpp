@@ -210,7 +210,9 @@ TEST_P(BandKernelSeries, MatchesTheFiltersInSeriesSampleBySample)
             for (auto& x : channels[ch])
                 x = noise(random);
         }
-        const double guard = channels[0][static_cast<size_t>(length)]; // one past the block
+        double guards[2] = {}; // one past the block
+        for (size_t ch = 0; ch < numChannels; ++ch)
+            guards[ch] = channels[ch][static_cast<size_t>(length)];
 
         std::vector<long double> expected[2];
         for (size_t ch = 0; ch < numChannels; ++ch)
@@ -234,7 +236,8 @@ TEST_P(BandKernelSeries, MatchesTheFiltersInSeriesSampleBySample)
                 ASSERT_NEAR(channels[ch][static_cast<size_t>(i)],
                             static_cast<double>(expected[ch][static_cast<size_t>(i)]), tolerance)
                     << "block " << b << ", channel " << ch << ", sample " << i;
-        EXPECT_EQ(channels[0][static_cast<size_t>(length)], guard) << "wrote past the block " << b;
+        for (size_t ch = 0; ch < numChannels; ++ch)
+            EXPECT_EQ(channels[ch][static_cast<size_t>(length)], guards[ch]) << "wrote past block " << b;
 
         for (size_t m = 0; m < reference.size(); ++m)
         {

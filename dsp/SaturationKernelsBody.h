@@ -43,6 +43,11 @@ struct DoubleMask
     __mmask8 v;
 };
 
+struct IntMask
+{
+    __mmask8 v;
+};
+
 inline Doubles load(const double* p) noexcept
 {
     return {_mm512_loadu_pd(p)};
@@ -88,9 +93,10 @@ inline Doubles select(DoubleMask m, Doubles a, Doubles b) noexcept
 {
     return {_mm512_mask_blend_pd(m.v, b.v, a.v)};
 }
-inline DoubleMask widenMask(Ints m) noexcept
+// The lanes whose integer has the given bit set.
+inline DoubleMask bitIsSet(Ints a, int bit) noexcept
 {
-    return {_mm256_movepi32_mask(m.v)};
+    return {_mm256_test_epi32_mask(a.v, _mm256_set1_epi32(bit))};
 }
 // The zero-masked form with every lane selected is the same instruction; the plain one leaves GCC 12
 // warning about the undefined register its header passes through.
@@ -139,9 +145,9 @@ inline Floats absolute(Floats a) noexcept
 {
     return {_mm256_and_ps(a.v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)))};
 }
-inline Floats select(Ints m, Floats a, Floats b) noexcept
+inline Floats select(IntMask m, Floats a, Floats b) noexcept
 {
-    return {_mm256_blendv_ps(b.v, a.v, _mm256_castsi256_ps(m.v))};
+    return {_mm256_mask_blend_ps(m.v, b.v, a.v)};
 }
 inline Ints bitsOf(Floats a) noexcept
 {
@@ -160,44 +166,13 @@ inline Ints shiftRight(Ints a, int bits) noexcept
 {
     return {_mm256_srai_epi32(a.v, bits)};
 }
-inline Ints isNonZero(Ints a) noexcept
+inline IntMask isBelow(Ints a, int b) noexcept
 {
-    return {_mm256_xor_si256(_mm256_cmpeq_epi32(a.v, _mm256_setzero_si256()), _mm256_set1_epi32(-1))};
+    return {_mm256_cmplt_epi32_mask(a.v, _mm256_set1_epi32(b))};
 }
-inline Ints isBelow(Ints a, int b) noexcept
+inline int laneBits(IntMask m) noexcept
 {
-    return {_mm256_cmpgt_epi32(_mm256_set1_epi32(b), a.v)};
-}
-inline int laneBits(Ints m) noexcept
-{
-    return _mm256_movemask_ps(_mm256_castsi256_ps(m.v));
-}
-inline bool anyNaN(Floats a) noexcept
-{
-    return _mm256_movemask_ps(_mm256_cmp_ps(a.v, a.v, _CMP_UNORD_Q)) != 0;
-}
-
-// Rows of eight floats become columns: afterwards rows[s] holds lane s of every row given.
-inline void transpose(Floats (&rows)[lanes]) noexcept
-{
-    __m256 pairs[8], quads[8];
-    for (int k = 0; k < 8; k += 2)
-    {
-        pairs[k] = _mm256_unpacklo_ps(rows[k].v, rows[k + 1].v);
-        pairs[k + 1] = _mm256_unpackhi_ps(rows[k].v, rows[k + 1].v);
-    }
-    for (int k = 0; k < 8; k += 4)
-    {
-        quads[k] = _mm256_shuffle_ps(pairs[k], pairs[k + 2], 0x44);
-        quads[k + 1] = _mm256_shuffle_ps(pairs[k], pairs[k + 2], 0xee);
-        quads[k + 2] = _mm256_shuffle_ps(pairs[k + 1], pairs[k + 3], 0x44);
-        quads[k + 3] = _mm256_shuffle_ps(pairs[k + 1], pairs[k + 3], 0xee);
-    }
-    for (int k = 0; k < 4; ++k)
-    {
-        rows[k].v = _mm256_permute2f128_ps(quads[k], quads[k + 4], 0x20);
-        rows[k + 4].v = _mm256_permute2f128_ps(quads[k], quads[k + 4], 0x31);
-    }
+    return m.v;
 }
 #else
 constexpr int lanes = 4;
@@ -213,6 +188,9 @@ struct Floats
 {
     __m128 v;
 };
+
+// Comparisons of integers give all bits set in the lanes where they hold.
+using IntMask = Ints;
 
 #if defined(__AVX2__)
 struct Doubles
@@ -438,15 +416,10 @@ inline int laneBits(Ints m) noexcept
 {
     return _mm_movemask_ps(_mm_castsi128_ps(m.v));
 }
-inline bool anyNaN(Floats a) noexcept
+// The lanes whose integer has the given bit set.
+inline DoubleMask bitIsSet(Ints a, int bit) noexcept
 {
-    return _mm_movemask_ps(_mm_cmpunord_ps(a.v, a.v)) != 0;
-}
-
-// Rows of four floats become columns: afterwards rows[s] holds lane s of every row given.
-inline void transpose(Floats (&rows)[lanes]) noexcept
-{
-    _MM_TRANSPOSE4_PS(rows[0].v, rows[1].v, rows[2].v, rows[3].v);
+    return widenMask(isNonZero(a & bit));
 }
 #endif
 
@@ -496,8 +469,8 @@ template <bool mayBeLarge = true> inline Floats sineOfLanes(Floats input) noexce
     const Doubles cosine = mulAdd(r4, splat(c2), cosineHead);
     const Doubles cosineSum = mulAdd(cosineTail, r6, cosine);
 
-    Doubles result = select(widenMask(isNonZero(quadrant & 1)), cosineSum, sine);
-    result = select(widenMask(isNonZero(quadrant & 2)), -result, result);
+    Doubles result = select(bitIsSet(quadrant, 1), cosineSum, sine);
+    result = select(bitIsSet(quadrant, 2), -result, result);
     Floats narrowed = narrow(result);
 
     const Ints magnitudeBits = bitsOf(input) & 0x7fffffff;
@@ -545,10 +518,26 @@ inline Floats finalFold(Floats s) noexcept
     return (absolute(s * s) + s) - splat(0.1f);
 }
 
+// x / 3 correctly rounded. A division is slow (one every several cycles, on one port); where multiply-adds
+// fuse, the quotient by the reciprocal corrected once by its exactly formed remainder is the correctly
+// rounded quotient too (Markstein's theorem: the first quotient is within 1 ulp and the reciprocal is
+// itself correctly rounded). The curve only divides squares of floats in [-1, 1] (tested exhaustively).
+inline Doubles divideByThree(Doubles x) noexcept
+{
+#if defined(__FMA__)
+    constexpr double oneThird = 0x1.5555555555555p-2;
+    const Doubles quotient = x * oneThird;
+    const Doubles remainder = mulAdd(-quotient, splat(3.0), x);
+    return mulAdd(remainder, splat(oneThird), quotient);
+#else
+    return x / splat(3.0);
+#endif
+}
+
 inline Floats softClip(Floats b) noexcept
 {
     const Doubles square = widen(b * b);
-    return narrow((splat(1.0) - square / splat(3.0)) * (widen(b) * 1.5));
+    return narrow((splat(1.0) - divideByThree(square)) * (widen(b) * 1.5));
 }
 
 // The clamp of the per-sample curve, NaN going to -1 as there.
@@ -653,22 +642,78 @@ inline float removeTrackedDcOnce(float e, float c, float& z) noexcept
     return e - z;
 }
 
-constexpr int trackerGroups = SaturationKernels::maxTrackers / lanes;
-
-// Up to eight trackers side by side, one a lane. Each recursion waits on its previous step, so one
-// tracker alone leaves the processor idle for most of a step; eight in the lanes of one register
-// (two or more groups in the narrower builds) advance in the time of one. Blocks of `lanes` samples
-// are transposed in so that each step sees one sample of every tracker, and transposed back out.
+// Up to eight trackers side by side, in two groups of four lanes. Each recursion waits on its previous
+// step, so one tracker alone leaves the processor idle for most of a step; eight in two independent
+// chains advance in about the time of one. Four lanes in every build: the conversions between float and
+// double that each step waits on are quicker on four lanes than on eight, and the step's latency is
+// what bounds the loop. Blocks of four samples are transposed in so that each step sees one sample of
+// every tracker in a group, and transposed back out.
 //
-// The vector step leaves out the restart, which only a non-finite value needs: a block whose results
-// are not all finite is thrown away and everything from its start runs the exact step instead.
+// The vector step leaves out the restart, which only a non-finite value needs: a block whose results are
+// not all finite is thrown away and everything from its start runs the exact step instead.
+#if defined(__AVX__)
+struct TrackerDoubles
+{
+    __m256d v;
+};
+
+inline TrackerDoubles widenTracked(__m128 a) noexcept
+{
+    return {_mm256_cvtps_pd(a)};
+}
+inline __m128 narrowTracked(TrackerDoubles a) noexcept
+{
+    return _mm256_cvtpd_ps(a.v);
+}
+inline TrackerDoubles operator+(TrackerDoubles a, TrackerDoubles b) noexcept
+{
+    return {_mm256_add_pd(a.v, b.v)};
+}
+inline TrackerDoubles operator*(TrackerDoubles a, TrackerDoubles b) noexcept
+{
+    return {_mm256_mul_pd(a.v, b.v)};
+}
+inline TrackerDoubles oneMinus(TrackerDoubles a) noexcept
+{
+    return {_mm256_sub_pd(_mm256_set1_pd(1.0), a.v)};
+}
+#else
+struct TrackerDoubles
+{
+    __m128d low, high;
+};
+
+inline TrackerDoubles widenTracked(__m128 a) noexcept
+{
+    return {_mm_cvtps_pd(a), _mm_cvtps_pd(_mm_movehl_ps(a, a))};
+}
+inline __m128 narrowTracked(TrackerDoubles a) noexcept
+{
+    return _mm_movelh_ps(_mm_cvtpd_ps(a.low), _mm_cvtpd_ps(a.high));
+}
+inline TrackerDoubles operator+(TrackerDoubles a, TrackerDoubles b) noexcept
+{
+    return {_mm_add_pd(a.low, b.low), _mm_add_pd(a.high, b.high)};
+}
+inline TrackerDoubles operator*(TrackerDoubles a, TrackerDoubles b) noexcept
+{
+    return {_mm_mul_pd(a.low, b.low), _mm_mul_pd(a.high, b.high)};
+}
+inline TrackerDoubles oneMinus(TrackerDoubles a) noexcept
+{
+    const auto one = _mm_set1_pd(1.0);
+    return {_mm_sub_pd(one, a.low), _mm_sub_pd(one, a.high)};
+}
+#endif
+
 void removeDcArray(float* const* values, const float* coefficients, float* states, int numTrackers,
                    int count) noexcept
 {
     constexpr int width = SaturationKernels::maxTrackers;
+    constexpr int numGroups = width / 4;
     float* rows[width];
-    alignas(32) float c[width];
-    alignas(32) float z[width];
+    alignas(16) float c[width];
+    alignas(16) float z[width];
     // Lanes beyond numTrackers repeat the first tracker, so they stay finite exactly when it does; their
     // results are never stored.
     for (int k = 0; k < width; ++k)
@@ -679,60 +724,59 @@ void removeDcArray(float* const* values, const float* coefficients, float* state
         z[k] = states[from];
     }
 
-    Floats cv[trackerGroups], zv[trackerGroups];
-    Doubles keep[trackerGroups];
-    for (int g = 0; g < trackerGroups; ++g)
+    __m128 cv[numGroups], zv[numGroups];
+    TrackerDoubles keep[numGroups];
+    for (int g = 0; g < numGroups; ++g)
     {
-        cv[g] = load(c + g * lanes);
-        zv[g] = load(z + g * lanes);
-        keep[g] = splat(1.0) - widen(cv[g]);
+        cv[g] = _mm_load_ps(c + 4 * g);
+        zv[g] = _mm_load_ps(z + 4 * g);
+        keep[g] = oneMinus(widenTracked(cv[g]));
     }
 
     int i = 0;
-    for (; i + lanes <= count; i += lanes)
+    for (; i + 4 <= count; i += 4)
     {
-        Floats block[trackerGroups][lanes];
-        for (int g = 0; g < trackerGroups; ++g)
+        __m128 block[numGroups][4];
+        for (int g = 0; g < numGroups; ++g)
         {
-            for (int k = 0; k < lanes; ++k)
-                block[g][k] = load(rows[g * lanes + k] + i);
-            transpose(block[g]);
+            for (int k = 0; k < 4; ++k)
+                block[g][k] = _mm_loadu_ps(rows[4 * g + k] + i);
+            _MM_TRANSPOSE4_PS(block[g][0], block[g][1], block[g][2], block[g][3]);
         }
 
-        Floats zAtStart[trackerGroups];
-        for (int g = 0; g < trackerGroups; ++g)
+        __m128 zAtStart[numGroups];
+        for (int g = 0; g < numGroups; ++g)
             zAtStart[g] = zv[g];
 
-        Floats finite = splat(0.0f); // stays 0 while every result is finite, NaN once one is not
-#pragma GCC unroll 8
-        for (int step = 0; step < lanes; ++step)
-            for (int g = 0; g < trackerGroups; ++g)
+        __m128 finite = _mm_setzero_ps(); // stays 0 while every result is finite, NaN once one is not
+        for (int step = 0; step < 4; ++step)
+            for (int g = 0; g < numGroups; ++g)
             {
-                const Floats e = block[g][step];
-                zv[g] = narrow(keep[g] * widen(e) + widen(cv[g] * zv[g]));
-                const Floats out = e - zv[g];
-                finite = finite + (out - out);
+                const __m128 e = block[g][step];
+                zv[g] = narrowTracked(keep[g] * widenTracked(e) + widenTracked(_mm_mul_ps(cv[g], zv[g])));
+                const __m128 out = _mm_sub_ps(e, zv[g]);
+                finite = _mm_add_ps(finite, _mm_sub_ps(out, out));
                 block[g][step] = out;
             }
 
-        if (anyNaN(finite))
+        if (_mm_movemask_ps(_mm_cmpunord_ps(finite, finite)) != 0)
         {
-            for (int g = 0; g < trackerGroups; ++g)
+            for (int g = 0; g < numGroups; ++g)
                 zv[g] = zAtStart[g];
             break;
         }
 
-        for (int g = 0; g < trackerGroups; ++g)
+        for (int g = 0; g < numGroups; ++g)
         {
-            transpose(block[g]);
-            for (int k = 0; k < lanes; ++k)
-                if (g * lanes + k < numTrackers)
-                    store(rows[g * lanes + k] + i, block[g][k]);
+            _MM_TRANSPOSE4_PS(block[g][0], block[g][1], block[g][2], block[g][3]);
+            for (int k = 0; k < 4; ++k)
+                if (4 * g + k < numTrackers)
+                    _mm_storeu_ps(rows[4 * g + k] + i, block[g][k]);
         }
     }
 
-    for (int g = 0; g < trackerGroups; ++g)
-        store(z + g * lanes, zv[g]);
+    for (int g = 0; g < numGroups; ++g)
+        _mm_store_ps(z + 4 * g, zv[g]);
     for (int k = 0; k < numTrackers; ++k)
     {
         for (int j = i; j < count; ++j)

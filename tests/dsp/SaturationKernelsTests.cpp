@@ -1,4 +1,5 @@
 #include "dsp/SaturationKernels.h"
+#include "processor/GlobalKeys.h"
 #include "tests/support/SineAccuracy.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,73 @@ TEST_P(KernelSine, HandsLargeAndNonFiniteInputsToTheLibrary)
             EXPECT_LE(std::abs(orderOf(out[i]) - orderOf(correctlyRoundedSine(in[i]))), 1) << in[i];
     }
 }
+
+class KernelCubic : public testing::TestWithParam<Build>
+{
+};
+
+// The cubic curve written out: the clamp, three soft clips 1.5b - 0.5b^3 each rounded to float (the
+// square in float, the rest in double), then -4 dB in float.
+float cubicCurve(float u)
+{
+    float b = u > 1.0f ? 1.0f : (u > -1.0f ? u : -1.0f);
+    for (int pass = 0; pass < 3; ++pass)
+        b = static_cast<float>((1.0 - static_cast<double>(b * b) / 3.0) * (static_cast<double>(b) * 1.5));
+    return b * kMinus4dB;
+}
+
+// Every stride-th float pattern from begin up to end.
+std::uint64_t cubicMismatches(const SaturationKernels& kernels, std::uint32_t begin, std::uint32_t end,
+                              std::uint32_t stride)
+{
+    constexpr std::uint32_t batch = 4096;
+    std::vector<double> samples(batch);
+    std::vector<float> inputs(batch);
+    std::uint64_t mismatches = 0;
+    for (std::uint64_t next = begin; next < end;)
+    {
+        std::uint32_t count = 0;
+        for (; count < batch && next < end; ++count, next += stride)
+        {
+            inputs[count] = fromBits(static_cast<std::uint32_t>(next));
+            samples[count] = static_cast<double>(inputs[count]);
+        }
+        kernels.cubicStage(samples.data(), static_cast<int>(count), 1.0, kMinus4dB, 0.0);
+        for (std::uint32_t i = 0; i < count; ++i)
+            mismatches += samples[i] == static_cast<double>(cubicCurve(inputs[i])) ? 0u : 1u;
+    }
+    return mismatches;
+}
+
+// Floats all over [-1, 1] at full drive (each soft clip's argument is a float in [-1, 1], so the whole
+// range holds every square the curve can ever divide; every 37th float keeps the test short, and every
+// float once passed too): each comes out exactly as the formula gives it.
+TEST_P(KernelCubic, GivesTheCurveOfEveryFloatInTheUnitRangeExactly)
+{
+    const auto& kernels = *GetParam().kernels;
+    const std::uint32_t one = bitsOf(1.0f);
+    constexpr std::uint32_t parts = 4;
+    std::vector<std::uint64_t> mismatches(2 * parts, 0);
+    std::vector<std::thread> threads;
+    for (std::uint32_t part = 0; part < 2 * parts; ++part)
+        threads.emplace_back(
+            [&, part]
+            {
+                const std::uint32_t sign = part < parts ? 0u : 0x80000000u;
+                const std::uint32_t slice = part % parts;
+                const std::uint32_t end = slice + 1 == parts ? one + 1 : (one + 1) / parts * (slice + 1);
+                mismatches[part] =
+                    cubicMismatches(kernels, sign | ((one + 1) / parts * slice), sign | end, 37);
+            });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto count : mismatches)
+        EXPECT_EQ(count, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, KernelCubic, testing::ValuesIn(builds()),
+                         [](const testing::TestParamInfo<Build>& build)
+                         { return std::string(build.param.name); });
 
 class KernelTrackers : public testing::TestWithParam<Build>
 {

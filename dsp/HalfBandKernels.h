@@ -24,9 +24,10 @@ struct HalfBandKernels
     // every build can read them in whole registers.
     static constexpr int tapsLength(int pairs) noexcept { return (2 * pairs + 7) / 8 * 8; }
 
-    // Values past the end of the block the kernels may read in a window (they write zeros there):
-    // windows hold historyOf(P) + block + windowPadding values, the odd lane P + block + windowPadding.
-    static constexpr int windowPadding = 16;
+    // Values past the end of the block the kernels may read, and the first few of which they set to
+    // zero: windows hold historyOf(P) + block + windowPadding values, the odd lane P + block +
+    // windowPadding.
+    static constexpr int windowPadding = 128;
 
     // 2x up: in[0 .. n) joins the window after its history; out[2i] is the even-lane convolution for
     // sample i and out[2i + 1] the middle tap times window[i + upPairs]. The window's last history

@@ -187,7 +187,7 @@ inline void inRegister(Vec& v) noexcept
 // (width * (q - r) + phase) in every register r of the run: one load serves up to `count` multiply-adds
 // while the phase's taps wait in registers. Where 2 * pairs is no multiple of the width, the last step
 // meets the zeros after the taps (tapsLength) and lane values at most a register past the block, which
-// the kernels zero first.
+// the kernels zero first (zeroedPadding).
 template <int pairs, int count>
 inline void convolve(const double* taps, const double* window, Vec* acc) noexcept
 {
@@ -252,45 +252,71 @@ inline void convolve(const double* taps, const double* window, Vec* acc) noexcep
 }
 #endif
 
-constexpr int runSamples = runRegisters * width;
+// Runs of runRegisters registers, then (AVX-512) of 8, then of 4 registers; the last run may reach past
+// the block's end, into the window's padding, rather than fall back to lone registers, whose one
+// chain of sums would leave the multiply-adds waiting on one another. The long runs are for the usual
+// block sizes; short blocks and the rest of odd ones still get four chains at least.
+// The zeros after a filter's taps (tapsLength) meet up to a register's worth of lane values past the
+// block; zeroed, those leave no NaN or infinity of an earlier block in the sums. Further on, the
+// padding is read only for samples past the block, which nobody sees.
+constexpr int zeroedPadding = 16;
+
+constexpr int middleRegisters = runRegisters > 8 ? 8 : runRegisters;
+constexpr int lastRegisters = runRegisters > 4 ? 4 : runRegisters;
+
+// Hands emit(at, sum, valid) the sums of the `count` registers from sample i on that start before n;
+// `valid` samples of each are in the block. Only the last run of a block can reach past its end.
+template <int pairs, int count, bool last, typename Emit>
+inline void runAt(const double* taps, const double* window, int i, int n, Emit& emit) noexcept
+{
+    Vec acc[static_cast<std::size_t>(count)];
+    convolve<pairs, count>(taps, window + i, acc);
+    for (int r = 0; r < count; ++r)
+    {
+        const int at = i + r * width;
+        if (!last)
+            emit(at, acc[r], width);
+        else if (at < n)
+            emit(at, acc[r], n - at < width ? n - at : width);
+    }
+}
+
+template <int pairs, typename Emit>
+inline void convolveBlock(const double* taps, const double* window, int n, Emit emit) noexcept
+{
+    int i = 0;
+    for (; i + runRegisters * width <= n; i += runRegisters * width)
+        runAt<pairs, runRegisters, false>(taps, window, i, n, emit);
+    if constexpr (middleRegisters < runRegisters)
+        for (; i + middleRegisters * width <= n; i += middleRegisters * width)
+            runAt<pairs, middleRegisters, false>(taps, window, i, n, emit);
+    for (; i < n; i += lastRegisters * width)
+        runAt<pairs, lastRegisters, true>(taps, window, i, n, emit);
+}
 
 template <int pairs>
 void up(const double* taps, double middleTap, double* window, const double* in, double* out, int n) noexcept
 {
     constexpr int history = HalfBandKernels::historyOf(pairs);
     std::memcpy(window + history, in, bytes(n));
-    std::memset(window + history + n, 0, bytes(HalfBandKernels::windowPadding));
+    std::memset(window + history + n, 0, bytes(zeroedPadding));
 
     const Vec middle = splat(middleTap);
-    int i = 0;
-    for (; i + runSamples <= n; i += runSamples)
-    {
-        Vec acc[runRegisters];
-        convolve<pairs, runRegisters>(taps, window + i, acc);
-        for (int r = 0; r < runRegisters; ++r)
-        {
-            const int at = i + r * width;
-            storeInterleaved(out + 2 * at, acc[r], mul(load(window + at + pairs), middle));
-        }
-    }
-
-    // The rest a register at a time; the last may reach past n into the padding.
-    for (; i < n; i += width)
-    {
-        Vec acc[1];
-        convolve<pairs, 1>(taps, window + i, acc);
-        const Vec odd = mul(load(window + i + pairs), middle);
-        if (i + width <= n)
-        {
-            storeInterleaved(out + 2 * i, acc[0], odd);
-        }
-        else
-        {
-            double both[2 * width];
-            storeInterleaved(both, acc[0], odd);
-            std::memcpy(out + 2 * i, both, bytes(2 * (n - i)));
-        }
-    }
+    convolveBlock<pairs>(taps, window, n,
+                         [&](int at, Vec sum, int valid) noexcept
+                         {
+                             const Vec odd = mul(load(window + at + pairs), middle);
+                             if (valid == width)
+                             {
+                                 storeInterleaved(out + 2 * at, sum, odd);
+                             }
+                             else
+                             {
+                                 double both[2 * width];
+                                 storeInterleaved(both, sum, odd);
+                                 std::memcpy(out + 2 * at, both, bytes(2 * valid));
+                             }
+                         });
 
     std::memmove(window, window + n, bytes(history));
 }
@@ -315,38 +341,24 @@ void down(const double* taps, double middleTap, double* window, double* odd, con
         evenLane[i] = in[2 * i];
         oddLane[i] = in[2 * i + 1];
     }
-    std::memset(evenLane + n, 0, bytes(HalfBandKernels::windowPadding));
-    std::memset(oddLane + n, 0, bytes(HalfBandKernels::windowPadding));
+    std::memset(evenLane + n, 0, bytes(zeroedPadding));
 
     const Vec middle = splat(middleTap);
-    i = 0;
-    for (; i + runSamples <= n; i += runSamples)
-    {
-        Vec acc[runRegisters];
-        convolve<pairs, runRegisters>(taps, window + i, acc);
-        for (int r = 0; r < runRegisters; ++r)
-        {
-            const int at = i + r * width;
-            store(out + at, mulAdd(load(odd + at), middle, acc[r]));
-        }
-    }
-
-    for (; i < n; i += width)
-    {
-        Vec acc[1];
-        convolve<pairs, 1>(taps, window + i, acc);
-        const Vec sum = mulAdd(load(odd + i), middle, acc[0]);
-        if (i + width <= n)
-        {
-            store(out + i, sum);
-        }
-        else
-        {
-            double last[width];
-            store(last, sum);
-            std::memcpy(out + i, last, bytes(n - i));
-        }
-    }
+    convolveBlock<pairs>(taps, window, n,
+                         [&](int at, Vec sum, int valid) noexcept
+                         {
+                             const Vec total = mulAdd(load(odd + at), middle, sum);
+                             if (valid == width)
+                             {
+                                 store(out + at, total);
+                             }
+                             else
+                             {
+                                 double last[width];
+                                 store(last, total);
+                                 std::memcpy(out + at, last, bytes(valid));
+                             }
+                         });
 
     std::memmove(window, window + n, bytes(history));
     std::memmove(odd, odd + n, bytes(pairs));

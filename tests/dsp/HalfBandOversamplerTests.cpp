@@ -81,8 +81,9 @@ TEST(HalfBandOversampler, ReportsTheFrameworksLatency)
 TEST_P(HalfBandOversamplerBuild, MatchesTheFrameworksSamples)
 {
     constexpr int maximumBlock = 300;
-    const std::vector<int> firstSizes{1,  2,  3,  4,  5,  7,  8,  9,  15,
-                                      16, 17, 31, 32, 33, 63, 64, 65, maximumBlock};
+    // Registers of 2, 4 or 8 samples, runs of 4, 8 or 16 registers; then random sizes.
+    std::vector<int> firstSizes{1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65};
+    firstSizes.insert(firstSizes.end(), {127, 128, 129, 200, 255, maximumBlock});
     for (const int numChannels : {1, 2})
     {
         HalfBandOversampler oversampler;

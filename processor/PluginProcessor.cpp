@@ -1011,14 +1011,15 @@ void PluginProcessor::processDoubleBlock(juce::AudioBuffer<double>& buffer, bool
     // Kept running, so that switching Bypass on plays this input, delayed, not old audio.
     dryDelay->write(buffer);
 
-    updateHeldMeter(meterLevels[0], buffer, 0, meterMeasureRms);
-    updateHeldMeter(meterLevels[4], buffer, 0, meterMeasurePeak);
-    updateFastMeter(meterLevels[8], buffer, 0);
-    meterInputSecondChannel(buffer);
+    const auto input = measureBlock(buffer);
+    updateHeldMeter(meterLevels[0], input, 0, meterMeasureRms);
+    updateHeldMeter(meterLevels[4], input, 0, meterMeasurePeak);
+    updateFastMeter(meterLevels[8], input, 0);
+    meterInputSecondChannel(input);
 
     processChain(buffer);
 
-    meterOutput(buffer);
+    meterOutput(measureBlock(buffer));
 }
 
 // While bypassed (the plug-in's Bypass or the host's) the chain goes on running on a copy of the
@@ -1396,67 +1397,66 @@ double measureToDecibels(double measure)
     return static_cast<double>(static_cast<float>(juce::jmax(20.0 * std::log10(measure), -100.0)));
 }
 
-bool hasChannel(const juce::AudioBuffer<double>& buffer, int channel, int channelCount)
-{
-    return channel >= 0 && channel < channelCount && channel < buffer.getNumChannels();
-}
-
 // The framework's RMS and magnitude of one channel over the whole block (a block flagged as cleared
-// measures 0), with the scan spread over eight partial results: one running sum would make every
-// sample wait for the one before, and the meters scan every block six times.
+// measures 0) in one scan, spread over eight partial results: one running sum would make every sample
+// wait for the one before. A NaN sample is passed over by the magnitude and makes the RMS NaN; an
+// infinite one makes both infinite. Either reads as silence.
 constexpr int meterScanLanes = 8;
 
-double rmsOf(const juce::AudioBuffer<double>& buffer, int channel)
+struct ChannelMeasure
+{
+    double rms = 0.0;
+    double magnitude = 0.0;
+};
+
+ChannelMeasure measureChannel(const juce::AudioBuffer<double>& buffer, int channel)
 {
     const int numSamples = buffer.getNumSamples();
     if (numSamples <= 0 || buffer.hasBeenCleared())
-        return 0.0;
+        return {};
 
     const double* samples = buffer.getReadPointer(channel);
-    std::array<double, meterScanLanes> sums{};
+    std::array<double, meterScanLanes> sums{}, peaks{};
     int i = 0;
     for (; i + meterScanLanes <= numSamples; i += meterScanLanes)
         for (size_t k = 0; k < sums.size(); ++k)
-            sums[k] += samples[i + static_cast<int>(k)] * samples[i + static_cast<int>(k)];
-
-    double sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
-    for (; i < numSamples; ++i)
-        sum += samples[i] * samples[i];
-    return std::sqrt(sum / numSamples);
-}
-
-double magnitudeOf(const juce::AudioBuffer<double>& buffer, int channel)
-{
-    const int numSamples = buffer.getNumSamples();
-    if (numSamples <= 0 || buffer.hasBeenCleared())
-        return 0.0;
-
-    // A NaN sample is passed over; an infinite one gives an infinite magnitude, which reads as silence.
-    const double* samples = buffer.getReadPointer(channel);
-    std::array<double, meterScanLanes> peaks{};
-    int i = 0;
-    for (; i + meterScanLanes <= numSamples; i += meterScanLanes)
-        for (size_t k = 0; k < peaks.size(); ++k)
         {
-            const double magnitude = std::abs(samples[i + static_cast<int>(k)]);
+            const double x = samples[i + static_cast<int>(k)];
+            const double magnitude = std::abs(x);
+            sums[k] += x * x;
             peaks[k] = magnitude > peaks[k] ? magnitude : peaks[k];
         }
 
+    double sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
     double peak = *std::max_element(peaks.begin(), peaks.end());
     for (; i < numSamples; ++i)
     {
         const double magnitude = std::abs(samples[i]);
+        sum += samples[i] * samples[i];
         peak = magnitude > peak ? magnitude : peak;
     }
-    return peak;
+    return {std::sqrt(sum / numSamples), peak};
 }
 } // namespace
 
-void PluginProcessor::updateFastMeter(MeterLevel& level, const juce::AudioBuffer<double>& buffer, int channel)
+PluginProcessor::BlockLevels PluginProcessor::measureBlock(const juce::AudioBuffer<double>& buffer)
+{
+    BlockLevels levels;
+    levels.numChannels = std::min(2, buffer.getNumChannels());
+    for (int channel = 0; channel < levels.numChannels; ++channel)
+    {
+        const auto measure = measureChannel(buffer, channel);
+        levels.rmsDb[static_cast<size_t>(channel)] = measureToDecibels(measure.rms);
+        levels.peakDb[static_cast<size_t>(channel)] = measureToDecibels(measure.magnitude);
+    }
+    return levels;
+}
+
+void PluginProcessor::updateFastMeter(MeterLevel& level, const BlockLevels& block, int channel)
 {
     auto value = -100.0;
-    if (hasChannel(buffer, channel, getTotalNumInputChannels()))
-        value = measureToDecibels(rmsOf(buffer, channel));
+    if (channel >= 0 && channel < block.numChannels && channel < getTotalNumInputChannels())
+        value = block.rmsDb[static_cast<size_t>(channel)];
 
     const auto now = meterRampClock.now();
     if (level.getCurrentValue(now) > value)
@@ -1465,18 +1465,18 @@ void PluginProcessor::updateFastMeter(MeterLevel& level, const juce::AudioBuffer
         level.jumpTo(value, now);
 }
 
-void PluginProcessor::updateHeldMeter(MeterLevel& level, const juce::AudioBuffer<double>& buffer, int channel,
-                                      int measure)
+void PluginProcessor::updateHeldMeter(MeterLevel& level, const BlockLevels& block, int channel, int measure)
 {
-    auto value = static_cast<double>(meterFloorDb);
-    if (hasChannel(buffer, channel, getMainBusNumInputChannels()))
-        value = measureToDecibels(measure == meterMeasureRms ? rmsOf(buffer, channel)
-                                                             : magnitudeOf(buffer, channel));
-
-    // Each channel's held levels share one release timer.
+    // Only channels 0 and 1 have held levels (and release timers); others are measured by nobody.
     if (channel != 0 && channel != 1)
         return;
 
+    auto value = static_cast<double>(meterFloorDb);
+    if (channel < block.numChannels && channel < getMainBusNumInputChannels())
+        value = measure == meterMeasureRms ? block.rmsDb[static_cast<size_t>(channel)]
+                                           : block.peakDb[static_cast<size_t>(channel)];
+
+    // Each channel's held levels share one release timer.
     auto& state = meterReleased[static_cast<size_t>(channel)];
     const auto now = meterRampClock.now();
     if (value > level.getCurrentValue(now))
@@ -1490,32 +1490,32 @@ void PluginProcessor::updateHeldMeter(MeterLevel& level, const juce::AudioBuffer
     }
 }
 
-void PluginProcessor::meterInputSecondChannel(const juce::AudioBuffer<double>& buffer)
+void PluginProcessor::meterInputSecondChannel(const BlockLevels& block)
 {
     const auto inputs = getMainBusNumInputChannels();
     if (inputs > 1)
     {
-        updateHeldMeter(meterLevels[1], buffer, 1, meterMeasureRms);
-        updateHeldMeter(meterLevels[5], buffer, 1, meterMeasurePeak);
+        updateHeldMeter(meterLevels[1], block, 1, meterMeasureRms);
+        updateHeldMeter(meterLevels[5], block, 1, meterMeasurePeak);
     }
     if (inputs == 2)
-        updateFastMeter(meterLevels[9], buffer, 1);
+        updateFastMeter(meterLevels[9], block, 1);
 }
 
-void PluginProcessor::meterOutput(const juce::AudioBuffer<double>& buffer)
+void PluginProcessor::meterOutput(const BlockLevels& block)
 {
     const auto inputs = getMainBusNumInputChannels();
-    updateFastMeter(meterLevels[10], buffer, 0);
+    updateFastMeter(meterLevels[10], block, 0);
     if (inputs == 2)
-        updateFastMeter(meterLevels[11], buffer, 1);
+        updateFastMeter(meterLevels[11], block, 1);
 
-    updateHeldMeter(meterLevels[2], buffer, 0, meterMeasureRms);
+    updateHeldMeter(meterLevels[2], block, 0, meterMeasureRms);
     if (inputs > 1)
-        updateHeldMeter(meterLevels[3], buffer, 1, meterMeasureRms);
+        updateHeldMeter(meterLevels[3], block, 1, meterMeasureRms);
 
-    updateHeldMeter(meterLevels[6], buffer, 0, meterMeasurePeak);
+    updateHeldMeter(meterLevels[6], block, 0, meterMeasurePeak);
     if (inputs > 1)
-        updateHeldMeter(meterLevels[7], buffer, 1, meterMeasurePeak);
+        updateHeldMeter(meterLevels[7], block, 1, meterMeasurePeak);
 }
 
 void PluginProcessor::restMetersAtFloor()

@@ -302,11 +302,20 @@ private:
     // Metering, audio thread. updateHeldMeter's measure is meterMeasureRms or meterMeasurePeak.
     static constexpr int meterMeasurePeak = 0;
     static constexpr int meterMeasureRms = 1;
-    void updateFastMeter(MeterLevel& level, const juce::AudioBuffer<double>& buffer, int channel);
-    void updateHeldMeter(MeterLevel& level, const juce::AudioBuffer<double>& buffer, int channel,
+    // The measures of channels 0 and 1 of one block in dB, each scanned and converted once: the held
+    // and the fast RMS level share their RMS.
+    struct BlockLevels
+    {
+        std::array<double, 2> rmsDb{-100.0, -100.0};
+        std::array<double, 2> peakDb{-100.0, -100.0};
+        int numChannels = 0; // of the two, how many the block has
+    };
+    static BlockLevels measureBlock(const juce::AudioBuffer<double>& buffer);
+    void updateFastMeter(MeterLevel& level, const BlockLevels& block, int channel);
+    void updateHeldMeter(MeterLevel& level, const BlockLevels& block, int channel,
                          int measure);
-    void meterInputSecondChannel(const juce::AudioBuffer<double>& buffer);
-    void meterOutput(const juce::AudioBuffer<double>& buffer);
+    void meterInputSecondChannel(const BlockLevels& block);
+    void meterOutput(const BlockLevels& block);
     // An empty block puts every level at rest at once.
     void restMetersAtFloor();
 

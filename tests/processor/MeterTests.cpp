@@ -15,11 +15,12 @@ public:
 
     void meterBlock(const juce::AudioBuffer<double>& input, const juce::AudioBuffer<double>& output)
     {
-        processor.updateHeldMeter(processor.meterLevels[0], input, 0, PluginProcessor::meterMeasureRms);
-        processor.updateHeldMeter(processor.meterLevels[4], input, 0, PluginProcessor::meterMeasurePeak);
-        processor.updateFastMeter(processor.meterLevels[8], input, 0);
-        processor.meterInputSecondChannel(input);
-        processor.meterOutput(output);
+        const auto in = PluginProcessor::measureBlock(input);
+        processor.updateHeldMeter(processor.meterLevels[0], in, 0, PluginProcessor::meterMeasureRms);
+        processor.updateHeldMeter(processor.meterLevels[4], in, 0, PluginProcessor::meterMeasurePeak);
+        processor.updateFastMeter(processor.meterLevels[8], in, 0);
+        processor.meterInputSecondChannel(in);
+        processor.meterOutput(PluginProcessor::measureBlock(output));
     }
 
     void meterBlock(const juce::AudioBuffer<double>& buffer) { meterBlock(buffer, buffer); }

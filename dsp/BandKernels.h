@@ -22,10 +22,24 @@ struct BandKernels
         double z2[2];
     };
 
+    // What the wider builds work out from a model's step for a run of samples, kept by the caller from
+    // block to block (one per model, touched only by the thread that processes) so that it is worked out
+    // again only when the step changes, or another build runs.
+    struct Weights
+    {
+        alignas(64) double values[64];
+        Step step{};
+        const void* build = nullptr; // the build that worked the values out, null before the first run
+    };
+
     // Every sample through models 0 .. numModels-1 in turn, channels side by side; right may be null
     // for a mono block (its lane then carries silence and is not written).
     void (*runSeries)(const Step* steps, States* states, int numModels, double* left, double* right,
                       int count) noexcept;
+
+    // runSeries with each model's kept weights (weights[m] for model m).
+    void (*runSeriesWithWeights)(const Step* steps, States* states, Weights* const* weights, int numModels,
+                                 double* left, double* right, int count) noexcept;
 
     static const BandKernels& active() noexcept;
     static const BandKernels& baseline() noexcept;

@@ -11,6 +11,7 @@
 #include "dsp/BandKernels.h"
 
 #include <cstddef>
+#include <cstring>
 #include <immintrin.h>
 
 namespace
@@ -104,18 +105,18 @@ void runAny(int numModels, const LaneStep* steps, __m128d* z1, __m128d* z2, doub
 constexpr int blockLength = 6;
 constexpr int blockRows = blockLength + 2;
 
-// A model over one stretch: column j holds the weights of input j in outputs 0 .. blockLength-1 (rows)
-// and in the two new states (the last two rows); the state columns hold the two states' weights.
-struct alignas(64) BlockWeights
-{
-    double x[blockLength][blockRows];
-    double z1[blockRows];
-    double z2[blockRows];
-};
+// A model over one stretch, column after column of `blockRows` weights: column j holds the weights of
+// input j in outputs 0 .. blockLength-1 and in the two new states (the last two rows); the two columns
+// after the inputs' hold the two states' weights.
+constexpr int stateColumn1 = blockLength * blockRows;
+constexpr int stateColumn2 = stateColumn1 + blockRows;
+constexpr int numWeights = stateColumn2 + blockRows;
+static_assert(numWeights <= static_cast<int>(sizeof(BandKernels::Weights::values) / sizeof(double)),
+              "the weights fit the caller's store");
 
 // The weights, from the per-sample step run on a unit impulse and on each unit state, the three runs
 // side by side in one register. Input j's column is the impulse's response shifted by j rows.
-BlockWeights blockWeightsOf(const BandKernels::Step& s) noexcept
+void workOutWeights(const BandKernels::Step& s, double* weights) noexcept
 {
     const __m256d outX = _mm256_set1_pd(s.outX), outZ1 = _mm256_set1_pd(s.outZ1),
                   outZ2 = _mm256_set1_pd(s.outZ2);
@@ -142,24 +143,38 @@ BlockWeights blockWeightsOf(const BandKernels::Step& s) noexcept
         _mm256_store_pd(state2[k], z2);
     }
 
-    BlockWeights w{};
     for (int j = 0; j < blockLength; ++j)
     {
-        for (int k = j; k < blockLength; ++k)
-            w.x[j][k] = out[k - j][0];
-        w.x[j][blockLength] = state1[blockLength - 1 - j][0];
-        w.x[j][blockLength + 1] = state2[blockLength - 1 - j][0];
+        double* const column = weights + j * blockRows;
+        for (int k = 0; k < blockLength; ++k)
+            column[k] = k >= j ? out[k - j][0] : 0.0;
+        column[blockLength] = state1[blockLength - 1 - j][0];
+        column[blockLength + 1] = state2[blockLength - 1 - j][0];
     }
     for (int k = 0; k < blockLength; ++k)
     {
-        w.z1[k] = out[k][1];
-        w.z2[k] = out[k][2];
+        weights[stateColumn1 + k] = out[k][1];
+        weights[stateColumn2 + k] = out[k][2];
     }
-    w.z1[blockLength] = state1[blockLength - 1][1];
-    w.z1[blockLength + 1] = state2[blockLength - 1][1];
-    w.z2[blockLength] = state1[blockLength - 1][2];
-    w.z2[blockLength + 1] = state2[blockLength - 1][2];
-    return w;
+    weights[stateColumn1 + blockLength] = state1[blockLength - 1][1];
+    weights[stateColumn1 + blockLength + 1] = state2[blockLength - 1][1];
+    weights[stateColumn2 + blockLength] = state1[blockLength - 1][2];
+    weights[stateColumn2 + blockLength + 1] = state2[blockLength - 1][2];
+}
+
+// Which build worked a caller's weights out: this one's own address.
+const char thisBuild = 0;
+
+// The model's weights from the caller's store, worked out again if its step or the build changed.
+const double* keptWeights(const BandKernels::Step& s, BandKernels::Weights& kept) noexcept
+{
+    if (kept.build != &thisBuild || std::memcmp(&kept.step, &s, sizeof(s)) != 0)
+    {
+        workOutWeights(s, kept.values);
+        kept.step = s;
+        kept.build = &thisBuild;
+    }
+    return kept.values;
 }
 
 #if defined(__AVX512F__)
@@ -231,14 +246,14 @@ constexpr int firstStateLane = blockLength - lastRegister * Wide::width;
 // A model's weights in registers (as far as they go) for the whole block.
 struct Columns
 {
-    explicit Columns(const BlockWeights& w) noexcept
+    explicit Columns(const double* weights) noexcept
     {
         for (int k = 0; k < registersPerStretch; ++k)
         {
             for (int j = 0; j < blockLength; ++j)
-                x[j][k] = Wide::load(&w.x[j][k * Wide::width]);
-            z1[k] = Wide::load(&w.z1[k * Wide::width]);
-            z2[k] = Wide::load(&w.z2[k * Wide::width]);
+                x[j][k] = Wide::load(weights + j * blockRows + k * Wide::width);
+            z1[k] = Wide::load(weights + stateColumn1 + k * Wide::width);
+            z2[k] = Wide::load(weights + stateColumn2 + k * Wide::width);
         }
     }
 
@@ -274,10 +289,10 @@ inline void runStretch(const Columns& w, double* samples, Wide::V& s1, Wide::V& 
 // One model over the whole block, stretch after stretch (the block stays in the first-level cache for
 // the next model); the two channels' chains from stretch to stretch are independent and overlap.
 template <bool stereo>
-void runModel(const BandKernels::Step& step, BandKernels::States& state, double* left, double* right,
+void runModel(const double* weights, BandKernels::States& state, double* left, double* right,
               int numStretches) noexcept
 {
-    const Columns w(blockWeightsOf(step));
+    const Columns w(weights);
     auto l1 = Wide::broadcast(state.z1[0]), l2 = Wide::broadcast(state.z2[0]);
     auto r1 = Wide::broadcast(state.z1[1]), r2 = Wide::broadcast(state.z2[1]);
     for (int n = 0; n < numStretches; ++n)
@@ -296,12 +311,24 @@ void runModel(const BandKernels::Step& step, BandKernels::States& state, double*
 }
 
 template <bool stereo>
-void runBlocked(const BandKernels::Step* steps, BandKernels::States* states, int numModels, double* left,
-                double* right, int count) noexcept
+void runBlocked(const BandKernels::Step* steps, BandKernels::States* states,
+                BandKernels::Weights* const* kept, int numModels, double* left, double* right,
+                int count) noexcept
 {
     const int numStretches = count / blockLength;
     for (int m = 0; m < numModels; ++m)
-        runModel<stereo>(steps[m], states[m], left, right, numStretches);
+    {
+        if (kept != nullptr)
+        {
+            runModel<stereo>(keptWeights(steps[m], *kept[m]), states[m], left, right, numStretches);
+        }
+        else
+        {
+            alignas(64) double weights[numWeights];
+            workOutWeights(steps[m], weights);
+            runModel<stereo>(weights, states[m], left, right, numStretches);
+        }
+    }
 
     // The last few samples one by one, through all the models.
     const int done = numStretches * blockLength;
@@ -324,18 +351,20 @@ void runBlocked(const BandKernels::Step* steps, BandKernels::States* states, int
 }
 #endif
 
-void runSeries(const BandKernels::Step* steps, BandKernels::States* states, int numModels, double* left,
-               double* right, int count) noexcept
+void runSeriesWithWeights(const BandKernels::Step* steps, BandKernels::States* states,
+                          BandKernels::Weights* const* kept, int numModels, double* left, double* right,
+                          int count) noexcept
 {
     if (numModels < 1 || numModels > BandKernels::maxModels)
         return;
 
 #if defined(__AVX2__) && defined(__FMA__)
     if (right != nullptr)
-        runBlocked<true>(steps, states, numModels, left, right, count);
+        runBlocked<true>(steps, states, kept, numModels, left, right, count);
     else
-        runBlocked<false>(steps, states, numModels, left, nullptr, count);
+        runBlocked<false>(steps, states, kept, numModels, left, nullptr, count);
 #else
+    (void)kept; // the per-sample step needs nothing worked out
     LaneStep lanes[BandKernels::maxModels];
     __m128d z1[BandKernels::maxModels], z2[BandKernels::maxModels];
     for (int m = 0; m < numModels; ++m)
@@ -358,5 +387,11 @@ void runSeries(const BandKernels::Step* steps, BandKernels::States* states, int 
 #endif
 }
 
-constexpr BandKernels bandKernelTable{&runSeries};
+void runSeries(const BandKernels::Step* steps, BandKernels::States* states, int numModels, double* left,
+               double* right, int count) noexcept
+{
+    runSeriesWithWeights(steps, states, nullptr, numModels, left, right, count);
+}
+
+constexpr BandKernels bandKernelTable{&runSeries, &runSeriesWithWeights};
 } // namespace

@@ -283,7 +283,9 @@ void BandModel<SampleType>::process(juce::AudioBuffer<SampleType>& buffer) noexc
         {
             const auto kernelStep = pairSet.kernelStep();
             BandKernels::States states{{z1.first(), z1.second()}, {z2.first(), z2.second()}};
-            BandKernels::active().runSeries(&kernelStep, &states, 1, samples0, samples1, numSamples);
+            BandKernels::Weights* const weights = &kernelWeights;
+            BandKernels::active().runSeriesWithWeights(&kernelStep, &states, &weights, 1, samples0, samples1,
+                                                       numSamples);
             z1 = DoublePair::of(states.z1[0], states.z1[1]);
             z2 = DoublePair::of(states.z2[0], states.z2[1]);
             if (pair)
@@ -367,13 +369,16 @@ void BandModel<SampleType>::processPairInSeries(BandModel* const* models, int nu
     {
         BandKernels::Step steps[maxModelsInSeries];
         BandKernels::States states[maxModelsInSeries];
+        BandKernels::Weights* weights[maxModelsInSeries];
         for (int m = 0; m < numModels; ++m)
         {
             steps[m] = lanes[m].pairSet.kernelStep();
+            weights[m] = &models[m]->kernelWeights;
             states[m] = {{lanes[m].z1.first(), lanes[m].z1.second()},
                          {lanes[m].z2.first(), lanes[m].z2.second()}};
         }
-        BandKernels::active().runSeries(steps, states, numModels, left, stereo ? right : nullptr, numSamples);
+        BandKernels::active().runSeriesWithWeights(steps, states, weights, numModels, left,
+                                                   stereo ? right : nullptr, numSamples);
         for (int m = 0; m < numModels; ++m)
         {
             lanes[m].z1 = DoublePair::of(states[m].z1[0], states[m].z1[1]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BandKernels.h"
 #include "dsp/CoefficientExchange.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -149,6 +150,7 @@ private:
     std::vector<double> s1;
     std::vector<double> s2;
     Ramp ramp;
+    BandKernels::Weights kernelWeights; // what the block path works out from the filter, while it holds
     std::uint64_t drawsSeen = 0;
     std::uint64_t resetsSeen = 0;
 

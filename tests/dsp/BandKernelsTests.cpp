@@ -198,11 +198,26 @@ TEST_P(BandKernelSeries, MatchesTheFiltersInSeriesSampleBySample)
                                                             {0, 0, 0, 0}); // z1, z2 a channel
     std::vector<BandKernels::States> states(c.filters.size(), BandKernels::States{{0.0, 0.0}, {0.0, 0.0}});
 
+    // Weights kept from block to block, as BandModel keeps them.
+    std::vector<BandKernels::Weights> kept(c.filters.size());
+    std::vector<BandKernels::Weights*> keptPointers;
+    for (auto& k : kept)
+        keptPointers.push_back(&k);
+
     std::mt19937 random(17);
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
     for (size_t b = 0; b < c.blockLengths.size(); ++b)
     {
         const int length = c.blockLengths[b];
+        if (b % 3 == 2)
+        {
+            // The first band retuned between blocks: the kept weights must follow.
+            auto retuned = c.filters[0];
+            retuned.amount *= b % 2 == 0 ? 0.5 : 1.5;
+            retuned.frequency *= 1.1;
+            reference[0] = Svf<long double>(retuned, c.rate);
+            steps[0] = weightsOf(retuned, c.rate);
+        }
         std::vector<double> channels[2];
         for (size_t ch = 0; ch < numChannels; ++ch)
         {
@@ -223,8 +238,12 @@ TEST_P(BandKernelSeries, MatchesTheFiltersInSeriesSampleBySample)
                     x = reference[m].step(x, referenceStates[m][2 * ch], referenceStates[m][2 * ch + 1]);
         }
 
-        kernels.runSeries(steps.data(), states.data(), numModels, channels[0].data(),
-                          c.numChannels == 2 ? channels[1].data() : nullptr, length);
+        double* const right = c.numChannels == 2 ? channels[1].data() : nullptr;
+        if (b % 4 == 3)
+            kernels.runSeries(steps.data(), states.data(), numModels, channels[0].data(), right, length);
+        else
+            kernels.runSeriesWithWeights(steps.data(), states.data(), keptPointers.data(), numModels,
+                                         channels[0].data(), right, length);
 
         long double level = 1.0L;
         for (size_t ch = 0; ch < numChannels; ++ch)

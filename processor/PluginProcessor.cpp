@@ -14,6 +14,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 const juce::String missingSettingText{"Invalid Tree!!"};
@@ -1398,11 +1402,9 @@ double measureToDecibels(double measure)
 }
 
 // The framework's RMS and magnitude of one channel over the whole block (a block flagged as cleared
-// measures 0) in one scan, spread over eight partial results: one running sum would make every sample
-// wait for the one before. A NaN sample is passed over by the magnitude and makes the RMS NaN; an
-// infinite one makes both infinite. Either reads as silence.
-constexpr int meterScanLanes = 8;
-
+// measures 0) in one scan, spread over eight partial results in SIMD registers: one running sum would
+// make every sample wait for the one before. A NaN sample is passed over by the magnitude and makes
+// the RMS NaN; an infinite one makes both infinite. Either reads as silence.
 struct ChannelMeasure
 {
     double rms = 0.0;
@@ -1416,19 +1418,26 @@ ChannelMeasure measureChannel(const juce::AudioBuffer<double>& buffer, int chann
         return {};
 
     const double* samples = buffer.getReadPointer(channel);
-    std::array<double, meterScanLanes> sums{}, peaks{};
+    double sum = 0.0;
+    double peak = 0.0;
     int i = 0;
-    for (; i + meterScanLanes <= numSamples; i += meterScanLanes)
-        for (size_t k = 0; k < sums.size(); ++k)
+#if defined(__SSE2__)
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    __m128d sums[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+    __m128d peaks[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+    for (; i + 8 <= numSamples; i += 8)
+        for (int k = 0; k < 4; ++k)
         {
-            const double x = samples[i + static_cast<int>(k)];
-            const double magnitude = std::abs(x);
-            sums[k] += x * x;
-            peaks[k] = magnitude > peaks[k] ? magnitude : peaks[k];
+            const __m128d x = _mm_loadu_pd(samples + i + 2 * k);
+            sums[k] = _mm_add_pd(sums[k], _mm_mul_pd(x, x));
+            // maxpd keeps its second operand where the first is NaN.
+            peaks[k] = _mm_max_pd(_mm_andnot_pd(signBit, x), peaks[k]);
         }
-
-    double sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
-    double peak = *std::max_element(peaks.begin(), peaks.end());
+    const __m128d sumPairs = _mm_add_pd(_mm_add_pd(sums[0], sums[1]), _mm_add_pd(sums[2], sums[3]));
+    const __m128d peakPairs = _mm_max_pd(_mm_max_pd(peaks[0], peaks[1]), _mm_max_pd(peaks[2], peaks[3]));
+    sum = _mm_cvtsd_f64(_mm_add_sd(sumPairs, _mm_unpackhi_pd(sumPairs, sumPairs)));
+    peak = _mm_cvtsd_f64(_mm_max_sd(peakPairs, _mm_unpackhi_pd(peakPairs, peakPairs)));
+#endif
     for (; i < numSamples; ++i)
     {
         const double magnitude = std::abs(samples[i]);

@@ -1,7 +1,5 @@
 #include "dsp/IIRFilterStage.h"
 
-#include "dsp/BandKernels.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -164,7 +162,9 @@ void IIRFilterStage::runAsStateSpace(IIRFilterStage& first, double* firstSamples
     const BandKernels::Step step{b0, 1.0, 0.0, b1 - a1 * b0, -a1, 1.0, b2 - a2 * b0, -a2, 0.0};
     BandKernels::States states{{first.state[0], second.state[0]}, {first.state[1], second.state[1]}};
 
-    BandKernels::active().runSeries(&step, &states, 1, firstSamples, secondSamples, numSamples);
+    BandKernels::Weights* const weights[1] = {&first.stateSpaceWeights};
+    BandKernels::active().runSeriesWithWeights(&step, &states, weights, 1, firstSamples, secondSamples,
+                                               numSamples);
 
     first.state[0] = states.z1[0];
     first.state[1] = states.z2[0];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/BandKernels.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -41,6 +43,8 @@ private:
     std::size_t impliedOrder() const noexcept;
     void flushState() noexcept;
 
+    // The state-space kernels' block weights for these coefficients, kept while they stay.
+    BandKernels::Weights stateSpaceWeights;
     juce::Array<double> coefficients;
     juce::HeapBlock<double> memory;
     double* state = nullptr;

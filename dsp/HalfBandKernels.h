@@ -20,14 +20,12 @@ struct HalfBandKernels
 
     static constexpr int historyOf(int pairs) noexcept { return 2 * pairs - 1; }
 
-    // Tap arrays hold the even taps in order, all 2P of them, then zeros up to tapsLength(P), so that
-    // every build can read them in whole registers.
-    static constexpr int tapsLength(int pairs) noexcept { return (2 * pairs + 7) / 8 * 8; }
-
-    // Values past the end of the block the kernels may read, and the first few of which they set to
-    // zero: windows hold historyOf(P) + block + windowPadding values, the odd lane P + block +
-    // windowPadding.
+    // Values past the end of the block the kernels may read, for samples past its end that they work
+    // out along with the block's and drop: windows hold historyOf(P) + block + windowPadding values,
+    // the odd lane P + block + windowPadding.
     static constexpr int windowPadding = 128;
+
+    // Tap arrays hold a filter's even taps in order, all 2P of them, gain included.
 
     // 2x up: in[0 .. n) joins the window after its history; out[2i] is the even-lane convolution for
     // sample i and out[2i + 1] the middle tap times window[i + upPairs]. The window's last history

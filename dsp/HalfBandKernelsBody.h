@@ -181,53 +181,63 @@ inline void inRegister(Vec& v) noexcept
     asm("" : "+v"(v));
 }
 
+// One phase's share of the run's sums (see convolve): lane values lane[width * q] times taps
+// phaseTaps[width * d], d < steps.
+template <int count, int steps>
+inline void addPhase(const double* phaseTaps, const double* lane, Vec* acc) noexcept
+{
+#pragma GCC unroll 32
+    for (int first = 0; first < steps; first += tapRegisters)
+    {
+        const int end = first + tapRegisters < steps ? first + tapRegisters : steps;
+        Vec tap[tapRegisters];
+#pragma GCC unroll 32
+        for (int t = 0; t < tapRegisters; ++t)
+            if (first + t < end)
+            {
+                tap[t] = splat(phaseTaps[width * (first + t)]);
+                inRegister(tap[t]);
+            }
+
+#pragma GCC unroll 64
+        for (int q = first; q < count - 1 + end; ++q)
+        {
+            Vec value = load(lane + width * q);
+            inRegister(value);
+#pragma GCC unroll 32
+            for (int r = 0; r < count; ++r)
+            {
+                const int d = q - r;
+                if (d >= first && d < end)
+                    acc[r] = mulAdd(value, tap[d - first], acc[r]);
+            }
+        }
+    }
+}
+
 // The even-lane convolution of `count` registers of samples from window[0], in fused multiply-adds:
 // acc[r][k] = sum over m < 2 * pairs of window[r * width + k + m] * taps[m].
 // With m = width * d + phase, the lane value loaded at window[phase + width * q] meets tap
 // (width * (q - r) + phase) in every register r of the run: one load serves up to `count` multiply-adds
-// while the phase's taps wait in registers. Where 2 * pairs is no multiple of the width, the last step
-// meets the zeros after the taps (tapsLength) and lane values at most a register past the block, which
-// the kernels zero first (zeroedPadding).
+// while the phase's taps wait in registers.
 template <int pairs, int count>
 inline void convolve(const double* taps, const double* window, Vec* acc) noexcept
 {
-    constexpr int steps = (2 * pairs + width - 1) / width; // within tapsLength(pairs)
 #pragma GCC unroll 32
     for (int r = 0; r < count; ++r)
         acc[r] = zero();
 
+    // Where 2 * pairs is no multiple of the width, the later phases take one step fewer.
+    constexpr int steps = (2 * pairs + width - 1) / width;
+    constexpr int longPhases = 2 * pairs - width * (steps - 1);
 #pragma GCC unroll 1
-    for (int phase = 0; phase < width; ++phase)
+    for (int phase = 0; phase < longPhases; ++phase)
+        addPhase<count, steps>(taps + phase, window + phase, acc);
+    if constexpr (longPhases < width)
     {
-        const double* phaseTaps = taps + phase;
-        const double* lane = window + phase;
-#pragma GCC unroll 32
-        for (int first = 0; first < steps; first += tapRegisters)
-        {
-            const int end = first + tapRegisters < steps ? first + tapRegisters : steps;
-            Vec tap[tapRegisters];
-#pragma GCC unroll 32
-            for (int t = 0; t < tapRegisters; ++t)
-                if (first + t < end)
-                {
-                    tap[t] = splat(phaseTaps[width * (first + t)]);
-                    inRegister(tap[t]);
-                }
-
-#pragma GCC unroll 64
-            for (int q = first; q < count - 1 + end; ++q)
-            {
-                Vec value = load(lane + width * q);
-                inRegister(value);
-#pragma GCC unroll 32
-                for (int r = 0; r < count; ++r)
-                {
-                    const int d = q - r;
-                    if (d >= first && d < end)
-                        acc[r] = mulAdd(value, tap[d - first], acc[r]);
-                }
-            }
-        }
+#pragma GCC unroll 1
+        for (int phase = longPhases; phase < width; ++phase)
+            addPhase<count, steps - 1>(taps + phase, window + phase, acc);
     }
 }
 #else
@@ -256,11 +266,6 @@ inline void convolve(const double* taps, const double* window, Vec* acc) noexcep
 // the block's end, into the window's padding, rather than fall back to lone registers, whose one
 // chain of sums would leave the multiply-adds waiting on one another. The long runs are for the usual
 // block sizes; short blocks and the rest of odd ones still get four chains at least.
-// The zeros after a filter's taps (tapsLength) meet up to a register's worth of lane values past the
-// block; zeroed, those leave no NaN or infinity of an earlier block in the sums. Further on, the
-// padding is read only for samples past the block, which nobody sees.
-constexpr int zeroedPadding = 16;
-
 constexpr int middleRegisters = runRegisters > 8 ? 8 : runRegisters;
 constexpr int lastRegisters = runRegisters > 4 ? 4 : runRegisters;
 
@@ -299,7 +304,6 @@ void up(const double* taps, double middleTap, double* window, const double* in, 
 {
     constexpr int history = HalfBandKernels::historyOf(pairs);
     std::memcpy(window + history, in, bytes(n));
-    std::memset(window + history + n, 0, bytes(zeroedPadding));
 
     const Vec middle = splat(middleTap);
     convolveBlock<pairs>(taps, window, n,
@@ -341,7 +345,6 @@ void down(const double* taps, double middleTap, double* window, double* odd, con
         evenLane[i] = in[2 * i];
         oddLane[i] = in[2 * i + 1];
     }
-    std::memset(evenLane + n, 0, bytes(zeroedPadding));
 
     const Vec middle = splat(middleTap);
     convolveBlock<pairs>(taps, window, n,

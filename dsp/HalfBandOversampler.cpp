@@ -28,7 +28,7 @@ HalfBandOversampler::HalfBandFilter HalfBandOversampler::design(float transition
     jassert(numTaps == 4 * pairs - 1);
 
     const auto* taps = coefficients->getRawCoefficients();
-    filter.evenTaps.assign(static_cast<size_t>(HalfBandKernels::tapsLength(pairs)), 0.0);
+    filter.evenTaps.assign(static_cast<size_t>(2 * pairs), 0.0);
     for (int m = 0; m < 2 * pairs && 2 * m < numTaps; ++m)
         filter.evenTaps[static_cast<size_t>(m)] = gain * taps[2 * m];
     filter.middleTap = gain * taps[std::min(2 * pairs - 1, numTaps - 1)];

@@ -1,6 +1,7 @@
 #include "dsp/HalfBandOversampler.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace
 {
@@ -55,20 +56,40 @@ void HalfBandOversampler::prepare(int numChannels, int maximumBlock)
     const auto block = static_cast<size_t>(maximumBlockSize + HalfBandKernels::windowPadding);
     const auto upHistory = static_cast<size_t>(HalfBandKernels::historyOf(HalfBandKernels::upPairs));
     const auto downHistory = static_cast<size_t>(HalfBandKernels::historyOf(HalfBandKernels::downPairs));
+    const auto oddHistory = static_cast<size_t>(HalfBandKernels::downPairs);
+    const auto upsampledLength = static_cast<size_t>(2 * maximumBlockSize);
 
-    upWindows.assign(channels, std::vector<double>(upHistory + block));
-    downWindows.assign(channels, std::vector<double>(downHistory + block));
-    oddWindows.assign(channels, std::vector<double>(static_cast<size_t>(HalfBandKernels::downPairs) + block));
-    upsampled.setSize(static_cast<int>(channels), 2 * maximumBlockSize, false, true, false);
-    reset();
+    constexpr size_t line = 64 / sizeof(double);
+    const size_t perChannel = upHistory + downHistory + oddHistory + 3 * block + upsampledLength + 4 * line;
+    memory.assign(channels * perChannel, 0.0);
+
+    // Places `history + length` values so that the value after the history starts a line.
+    double* next = memory.data();
+    const auto place = [&next](size_t history, size_t length)
+    {
+        const auto misaligned = reinterpret_cast<std::uintptr_t>(next + history) % 64 / sizeof(double);
+        double* start = next + (line - misaligned) % line;
+        next = start + history + length;
+        return start;
+    };
+
+    upWindows.clear();
+    downWindows.clear();
+    oddWindows.clear();
+    upsampled.clear();
+    for (size_t channel = 0; channel < channels; ++channel)
+    {
+        upWindows.push_back(place(upHistory, block));
+        downWindows.push_back(place(downHistory, block));
+        oddWindows.push_back(place(oddHistory, block));
+        upsampled.push_back(place(0, upsampledLength));
+    }
+    jassert(next <= memory.data() + memory.size());
 }
 
 void HalfBandOversampler::reset() noexcept
 {
-    for (auto* windows : {&upWindows, &downWindows, &oddWindows})
-        for (auto& window : *windows)
-            std::fill(window.begin(), window.end(), 0.0);
-    upsampled.clear();
+    std::fill(memory.begin(), memory.end(), 0.0);
 }
 
 juce::dsp::AudioBlock<double>
@@ -79,14 +100,12 @@ HalfBandOversampler::processSamplesUp(const juce::dsp::AudioBlock<const double>&
         std::min(static_cast<int>(input.getNumChannels()), static_cast<int>(upWindows.size()));
     const auto& kernels = HalfBandKernels::active();
     for (int channel = 0; channel < numChannels; ++channel)
-        kernels.up(upFilter.evenTaps.data(), upFilter.middleTap,
-                   upWindows[static_cast<size_t>(channel)].data(),
-                   input.getChannelPointer(static_cast<size_t>(channel)), upsampled.getWritePointer(channel),
-                   numSamples);
+        kernels.up(upFilter.evenTaps.data(), upFilter.middleTap, upWindows[static_cast<size_t>(channel)],
+                   input.getChannelPointer(static_cast<size_t>(channel)),
+                   upsampled[static_cast<size_t>(channel)], numSamples);
 
-    return juce::dsp::AudioBlock<double>(upsampled)
-        .getSubsetChannelBlock(0, static_cast<size_t>(numChannels))
-        .getSubBlock(0, static_cast<size_t>(2 * numSamples));
+    return juce::dsp::AudioBlock<double>(upsampled.data(), static_cast<size_t>(numChannels),
+                                         static_cast<size_t>(2 * numSamples));
 }
 
 void HalfBandOversampler::processSamplesDown(juce::dsp::AudioBlock<double>& output) noexcept
@@ -97,7 +116,7 @@ void HalfBandOversampler::processSamplesDown(juce::dsp::AudioBlock<double>& outp
     const auto& kernels = HalfBandKernels::active();
     for (int channel = 0; channel < numChannels; ++channel)
         kernels.down(downFilter.evenTaps.data(), downFilter.middleTap,
-                     downWindows[static_cast<size_t>(channel)].data(),
-                     oddWindows[static_cast<size_t>(channel)].data(), upsampled.getReadPointer(channel),
+                     downWindows[static_cast<size_t>(channel)], oddWindows[static_cast<size_t>(channel)],
+                     upsampled[static_cast<size_t>(channel)],
                      output.getChannelPointer(static_cast<size_t>(channel)), numSamples);
 }

@@ -49,10 +49,12 @@ private:
     HalfBandFilter downFilter;
 
     int maximumBlockSize = 0;
-    // Per channel: the even lanes' history followed by the block (and the kernels' padding), the odd
-    // lane of the down filter.
-    std::vector<std::vector<double>> upWindows;
-    std::vector<std::vector<double>> downWindows;
-    std::vector<std::vector<double>> oddWindows;
-    juce::AudioBuffer<double> upsampled;
+    // Per channel, all in `memory`: the even lanes' windows (history, block, the kernels' padding), the
+    // odd lane of the down filter and the up-sampled block. Each starts its block on a 64-byte line,
+    // so that the kernels' whole-register stores of a block never straddle two lines.
+    std::vector<double> memory;
+    std::vector<double*> upWindows;
+    std::vector<double*> downWindows;
+    std::vector<double*> oddWindows;
+    std::vector<double*> upsampled;
 };

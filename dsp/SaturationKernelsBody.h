@@ -85,6 +85,11 @@ inline Doubles mulAdd(Doubles a, Doubles b, Doubles c) noexcept
 {
     return {_mm512_fmadd_pd(a.v, b.v, c.v)};
 }
+// c - a * b, fused into one rounding: the same as mulAdd(-a, b, c).
+inline Doubles negatedMulAdd(Doubles a, Doubles b, Doubles c) noexcept
+{
+    return {_mm512_fnmadd_pd(a.v, b.v, c.v)};
+}
 inline DoubleMask operator>(Doubles a, Doubles b) noexcept
 {
     return {_mm512_cmp_pd_mask(a.v, b.v, _CMP_GT_OQ)};
@@ -241,6 +246,11 @@ inline Doubles mulAdd(Doubles a, Doubles b, Doubles c) noexcept
 {
     return {_mm256_fmadd_pd(a.v, b.v, c.v)};
 }
+// c - a * b, fused into one rounding: the same as mulAdd(-a, b, c).
+inline Doubles negatedMulAdd(Doubles a, Doubles b, Doubles c) noexcept
+{
+    return {_mm256_fnmadd_pd(a.v, b.v, c.v)};
+}
 inline DoubleMask operator>(Doubles a, Doubles b) noexcept
 {
     return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)};
@@ -322,6 +332,11 @@ inline Doubles operator-(Doubles a) noexcept
 inline Doubles mulAdd(Doubles a, Doubles b, Doubles c) noexcept
 {
     return a * b + c;
+}
+// c - a * b, rounded twice: the same as mulAdd(-a, b, c), since rounding commutes with the sign.
+inline Doubles negatedMulAdd(Doubles a, Doubles b, Doubles c) noexcept
+{
+    return c - a * b;
 }
 inline DoubleMask operator>(Doubles a, Doubles b) noexcept
 {
@@ -453,7 +468,7 @@ template <bool mayBeLarge = true> inline Floats sineOfLanes(Floats input) noexce
     const Doubles x = widen(input);
     // Truncated toward zero, then rounded by the added half, as glibc forms the quadrant.
     const Ints quadrant = shiftRight(truncateToInts(x * twoOverPiScaled) + 0x800000, 24);
-    const Doubles r = mulAdd(-toDoubles(quadrant), splat(piOver2), x);
+    const Doubles r = negatedMulAdd(toDoubles(quadrant), splat(piOver2), x);
     const Doubles r2 = r * r;
 
     const Doubles r3 = r2 * r;

@@ -223,22 +223,42 @@ inline void addPhase(const double* phaseTaps, const double* lane, Vec* acc) noex
 template <int pairs, int count>
 inline void convolve(const double* taps, const double* window, Vec* acc) noexcept
 {
+    // A short run sums odd phases apart from even ones, so that enough chains of multiply-adds run
+    // side by side; the width is even, and so are the numbers of long and of short phases.
+    constexpr bool twoSums = count <= 4;
+    Vec odd[twoSums ? static_cast<std::size_t>(count) : 1];
+    Vec* oddAcc = twoSums ? odd : acc;
 #pragma GCC unroll 32
     for (int r = 0; r < count; ++r)
+    {
         acc[r] = zero();
+        if (twoSums)
+            odd[r] = zero();
+    }
 
     // Where 2 * pairs is no multiple of the width, the later phases take one step fewer.
     constexpr int steps = (2 * pairs + width - 1) / width;
     constexpr int longPhases = 2 * pairs - width * (steps - 1);
+    static_assert(width % 2 == 0 && longPhases % 2 == 0);
 #pragma GCC unroll 1
-    for (int phase = 0; phase < longPhases; ++phase)
+    for (int phase = 0; phase < longPhases; phase += 2)
+    {
         addPhase<count, steps>(taps + phase, window + phase, acc);
+        addPhase<count, steps>(taps + phase + 1, window + phase + 1, oddAcc);
+    }
     if constexpr (longPhases < width)
     {
 #pragma GCC unroll 1
-        for (int phase = longPhases; phase < width; ++phase)
+        for (int phase = longPhases; phase < width; phase += 2)
+        {
             addPhase<count, steps - 1>(taps + phase, window + phase, acc);
+            addPhase<count, steps - 1>(taps + phase + 1, window + phase + 1, oddAcc);
+        }
     }
+
+    if constexpr (twoSums)
+        for (int r = 0; r < count; ++r)
+            acc[r] = add(acc[r], odd[r]);
 }
 #else
 // Without fused multiply-adds the symmetric pairs pay: one product for two lane values.

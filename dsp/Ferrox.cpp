@@ -354,8 +354,8 @@ void Ferrox::processSineChunks(const SineChunk* chunks, int numChunks) noexcept
                              static_cast<double>(drives[k]));
     }
 
-    // The trackers of all chunks of the same length advance together in the kernel's lanes: every chunk
-    // but the block's last stretches.
+    // The trackers of all chunks of the same length advance together in the kernel's lanes (every chunk
+    // but the block's last stretches), each blending its results into its samples.
     static_assert(maxSineChunks * 2 <= SaturationKernels::maxTrackers);
     std::array<bool, maxSineChunks> tracked{};
     for (size_t first = 0; first < static_cast<size_t>(numChunks); ++first)
@@ -368,6 +368,8 @@ void Ferrox::processSineChunks(const SineChunk* chunks, int numChunks) noexcept
         std::array<float, SaturationKernels::maxTrackers> coefficients{};
         std::array<float, SaturationKernels::maxTrackers> states{};
         std::array<OnePoleLP*, SaturationKernels::maxTrackers> trackers{};
+        std::array<double*, SaturationKernels::maxTrackers> samples{};
+        std::array<double, SaturationKernels::maxTrackers> dryWeights{};
         size_t numTrackers = 0;
         for (size_t k = first; k < static_cast<size_t>(numChunks); ++k)
         {
@@ -380,20 +382,18 @@ void Ferrox::processSineChunks(const SineChunk* chunks, int numChunks) noexcept
                 values[numTrackers] = folded[k][lane].data();
                 coefficients[numTrackers] = tracker.coefficient.load(std::memory_order_relaxed);
                 states[numTrackers] = tracker.state;
+                samples[numTrackers] = chunks[k].channels[lane];
+                dryWeights[numTrackers] = static_cast<double>(1.0f - drives[k]);
                 trackers[numTrackers++] = &tracker;
             }
         }
 
-        kernels.removeDc(values.data(), coefficients.data(), states.data(), static_cast<int>(numTrackers),
-                         count);
+        kernels.removeDcAndBlend(values.data(), coefficients.data(), states.data(),
+                                 static_cast<int>(numTrackers), count, samples.data(), dryWeights.data(),
+                                 kPlus4dB);
         for (size_t t = 0; t < numTrackers; ++t)
             trackers[t]->state = states[t];
     }
-
-    for (size_t k = 0; k < static_cast<size_t>(numChunks); ++k)
-        for (size_t lane = 0; lane < static_cast<size_t>(numLanes[k]); ++lane)
-            kernels.sineBlend(folded[k][lane].data(), chunks[k].channels[lane], chunks[k].count, kPlus4dB,
-                              static_cast<double>(1.0f - drives[k]));
 }
 
 void Ferrox::processActive(Ferrox& stage, double& sample, int channel)

@@ -31,6 +31,12 @@ struct SaturationKernels
                      int count) noexcept;
     static constexpr int maxTrackers = 8;
 
+    // removeDc, then sineBlend of tracker k's results into samples[k] with dryWeights[k], without storing
+    // the results in values[k], which keep the curve values given.
+    void (*removeDcAndBlend)(float* const* values, const float* coefficients, float* states, int numTrackers,
+                             int count, double* const* samples, const double* dryWeights,
+                             float plus4dB) noexcept;
+
     // The build that runs here (InstructionSet).
     static const SaturationKernels& active() noexcept;
     static const SaturationKernels& baseline() noexcept;

@@ -692,6 +692,18 @@ inline TrackerDoubles oneMinus(TrackerDoubles a) noexcept
 {
     return {_mm256_sub_pd(_mm256_set1_pd(1.0), a.v)};
 }
+inline TrackerDoubles loadTracked(const double* p) noexcept
+{
+    return {_mm256_loadu_pd(p)};
+}
+inline void storeTracked(double* p, TrackerDoubles a) noexcept
+{
+    _mm256_storeu_pd(p, a.v);
+}
+inline TrackerDoubles splatTracked(double x) noexcept
+{
+    return {_mm256_set1_pd(x)};
+}
 #else
 struct TrackerDoubles
 {
@@ -719,10 +731,26 @@ inline TrackerDoubles oneMinus(TrackerDoubles a) noexcept
     const auto one = _mm_set1_pd(1.0);
     return {_mm_sub_pd(one, a.low), _mm_sub_pd(one, a.high)};
 }
+inline TrackerDoubles loadTracked(const double* p) noexcept
+{
+    return {_mm_loadu_pd(p), _mm_loadu_pd(p + 2)};
+}
+inline void storeTracked(double* p, TrackerDoubles a) noexcept
+{
+    _mm_storeu_pd(p, a.low);
+    _mm_storeu_pd(p + 2, a.high);
+}
+inline TrackerDoubles splatTracked(double x) noexcept
+{
+    return {_mm_set1_pd(x), _mm_set1_pd(x)};
+}
 #endif
 
-void removeDcArray(float* const* values, const float* coefficients, float* states, int numTrackers,
-                   int count) noexcept
+// With blend, each tracker's results go straight into its samples as sineBlend puts them there, and its
+// array of curve values is left as it was.
+template <bool blend>
+void trackDc(float* const* values, const float* coefficients, float* states, int numTrackers, int count,
+             double* const* samples, const double* dryWeights, float plus4dB) noexcept
 {
     constexpr int width = SaturationKernels::maxTrackers;
     constexpr int numGroups = width / 4;
@@ -785,8 +813,21 @@ void removeDcArray(float* const* values, const float* coefficients, float* state
         {
             _MM_TRANSPOSE4_PS(block[g][0], block[g][1], block[g][2], block[g][3]);
             for (int k = 0; k < 4; ++k)
-                if (4 * g + k < numTrackers)
-                    _mm_storeu_ps(rows[4 * g + k] + i, block[g][k]);
+            {
+                const int tracker = 4 * g + k;
+                if (tracker >= numTrackers)
+                    continue;
+                if constexpr (blend)
+                {
+                    double* target = samples[tracker] + i;
+                    storeTracked(target, widenTracked(_mm_mul_ps(_mm_set1_ps(plus4dB), block[g][k])) +
+                                             loadTracked(target) * splatTracked(dryWeights[tracker]));
+                }
+                else
+                {
+                    _mm_storeu_ps(rows[tracker] + i, block[g][k]);
+                }
+            }
         }
     }
 
@@ -795,11 +836,30 @@ void removeDcArray(float* const* values, const float* coefficients, float* state
     for (int k = 0; k < numTrackers; ++k)
     {
         for (int j = i; j < count; ++j)
-            rows[k][j] = removeTrackedDcOnce(rows[k][j], c[k], z[k]);
+        {
+            const float out = removeTrackedDcOnce(rows[k][j], c[k], z[k]);
+            if constexpr (blend)
+                samples[k][j] = static_cast<double>(plus4dB * out) + dryWeights[k] * samples[k][j];
+            else
+                rows[k][j] = out;
+        }
         states[k] = z[k];
     }
 }
 
-constexpr SaturationKernels kernelTable{&sineArray, &sineFoldArray, &sineBlendArray, &cubicStageArray,
-                                        &removeDcArray};
+void removeDcArray(float* const* values, const float* coefficients, float* states, int numTrackers,
+                   int count) noexcept
+{
+    trackDc<false>(values, coefficients, states, numTrackers, count, nullptr, nullptr, 0.0f);
+}
+
+void removeDcAndBlendArray(float* const* values, const float* coefficients, float* states, int numTrackers,
+                           int count, double* const* samples, const double* dryWeights,
+                           float plus4dB) noexcept
+{
+    trackDc<true>(values, coefficients, states, numTrackers, count, samples, dryWeights, plus4dB);
+}
+
+constexpr SaturationKernels kernelTable{&sineArray,       &sineFoldArray, &sineBlendArray,
+                                        &cubicStageArray, &removeDcArray, &removeDcAndBlendArray};
 } // namespace

@@ -293,16 +293,53 @@ TEST_P(KernelTrackers, GiveTheBitsOfTheRecursionTakenOneStepAtATime)
             }
         }
 
-        kernels.removeDc(pointers.data(), coefficients.data(), states.data(), c.numTrackers, c.count);
+        // The blending form takes the same trackers from the same states into samples of its own:
+        // double(+4 dB * result) + dry weight * sample, the curve values left as they were.
+        const auto original = values;
+        auto given = values;
+        std::vector<float*> givenPointers;
+        for (auto& lane : given)
+            givenPointers.push_back(lane.data());
+        auto blendStates = states;
+        std::vector<std::vector<double>> samples, expectedSamples;
+        std::vector<double*> samplePointers;
+        std::vector<double> dryWeights;
+        for (size_t k = 0; k < expected.size(); ++k)
+        {
+            dryWeights.push_back(0.9 - 0.1 * static_cast<double>(k));
+            samples.emplace_back();
+            expectedSamples.emplace_back();
+            for (size_t i = 0; i < expected[k].size(); ++i)
+            {
+                samples[k].push_back(static_cast<double>(curve(random)) * 0.7);
+                expectedSamples[k].push_back(static_cast<double>(kPlus4dB * expected[k][i]) +
+                                             dryWeights[k] * samples[k][i]);
+            }
+        }
+        for (auto& lane : samples)
+            samplePointers.push_back(lane.data());
 
+        kernels.removeDc(pointers.data(), coefficients.data(), states.data(), c.numTrackers, c.count);
+        kernels.removeDcAndBlend(givenPointers.data(), coefficients.data(), blendStates.data(), c.numTrackers,
+                                 c.count, samplePointers.data(), dryWeights.data(), kPlus4dB);
+
+        const auto same = [](auto a, auto b) { return a == b || (std::isnan(a) && std::isnan(b)); };
         for (size_t k = 0; k < expected.size(); ++k)
         {
             EXPECT_EQ(bitsOf(states[k]), bitsOf(expectedStates[k])) << "tracker " << k;
+            EXPECT_EQ(bitsOf(blendStates[k]), bitsOf(expectedStates[k])) << "blending tracker " << k;
             for (size_t i = 0; i < expected[k].size(); ++i)
+            {
                 ASSERT_TRUE(bitsOf(values[k][i]) == bitsOf(expected[k][i]) ||
                             (std::isnan(values[k][i]) && std::isnan(expected[k][i])))
                     << "tracker " << k << ", sample " << i << ": " << values[k][i] << " for "
                     << expected[k][i];
+                ASSERT_TRUE(same(given[k][i], original[k][i]))
+                    << "blending tracker " << k << ", sample " << i;
+                ASSERT_TRUE(same(samples[k][i], expectedSamples[k][i]))
+                    << "blending tracker " << k << ", sample " << i << ": " << samples[k][i] << " for "
+                    << expectedSamples[k][i];
+            }
         }
     }
 }

@@ -2,6 +2,28 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+// to[n - 1 - k] = from[k], two samples a register.
+void reverseCopy(const double* from, int n, double* to) noexcept
+{
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= n; k += 2)
+    {
+        const __m128d pair = _mm_loadu_pd(from + k);
+        _mm_storeu_pd(to + n - 2 - k, _mm_shuffle_pd(pair, pair, 1));
+    }
+#endif
+    for (; k < n; ++k)
+        to[n - 1 - k] = from[k];
+}
+} // namespace
+
 DualTapDelayLine::DualTapDelayLine(int maximumDelay) : length(std::max(4, maximumDelay + 1))
 {
     delays[0].store(0.0);
@@ -100,7 +122,7 @@ void DualTapDelayLine::write(const juce::AudioBuffer<double>& buffer) noexcept
         for (int i = 0; i < numSamples;)
         {
             const int run = std::min(numSamples - i, position + 1);
-            std::reverse_copy(samples + i, samples + i + run, ringSamples + (position - run + 1));
+            reverseCopy(samples + i, run, ringSamples + (position - run + 1));
             i += run;
             position -= run;
             if (position < 0)

@@ -140,6 +140,31 @@ float legalValueOf(const juce::RangedAudioParameter& parameter, float value)
         value = parameter.convertFrom0to1(parameter.convertTo0to1(value));
     return value;
 }
+
+// Each float sample widened to double, plus 0 (so -0 enters as +0); a sample that is no finite number
+// enters as 0. x - x is 0 for a finite x and NaN otherwise, a test that runs in SIMD registers.
+void widenFiniteSamples(const float* source, double* destination, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 four = _mm_loadu_ps(source + i);
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128d x = _mm_cvtps_pd(half == 0 ? four : _mm_movehl_ps(four, four));
+            const __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(x, x), zero);
+            _mm_storeu_pd(destination + i + 2 * half, _mm_and_pd(finite, _mm_add_pd(x, zero)));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const auto x = static_cast<double>(source[i]);
+        destination[i] = x - x == 0.0 ? 0.0 + x : 0.0;
+    }
+}
 } // namespace
 
 PluginProcessor::PluginProcessor()
@@ -983,12 +1008,7 @@ void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool ho
         {
             const auto* source = buffer.getReadPointer(channel, start);
             auto* destination = chunk.getWritePointer(channel);
-            for (int i = 0; i < count; ++i)
-            {
-                // x - x is 0 exactly for a finite x and NaN otherwise; written so, the test vectorises.
-                const auto x = static_cast<double>(source[i]);
-                destination[i] = x - x == 0.0 ? 0.0 + x : 0.0;
-            }
+            widenFiniteSamples(source, destination, count);
         }
 
         processDoubleBlock(chunk, hostBypassed);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <functional>
 #include <thread>
 
@@ -453,6 +455,43 @@ TEST(ProcessorChain, NonFiniteInputDoesNotPoisonLaterBlocks)
         ASSERT_TRUE(std::isfinite(output[i])) << i;
     // Silence in: the bands and filters are back at rest, not ringing on a huge value.
     EXPECT_LT(std::abs(output.back()), 1e-6f);
+}
+
+// What enters the chain is the host's float, widened, with every non-finite sample as 0 and -0 as +0.
+// Bypassed at 96 kHz with OS off (no latency) the output is exactly that. Thirteen samples put every
+// value at each position of the four-sample groups the conversion runs in, and in the tail after them.
+TEST(ProcessorChain, HostSamplesEnterWidenedWithNonFiniteOnesAsSilence)
+{
+    auto processor = makeProcessor(96000.0, blockSize);
+    setParameter(*processor, kOversamplingId, 0.0f);
+    setParameter(*processor, kBypassId, 1.0f);
+    ASSERT_EQ(processor->getLatencySamples(), 0);
+
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), -0.0f, 0.25f, -0.5f,
+                            1.0e-30f, 1.0e30f};
+    constexpr int length = 13;
+    for (int shift = 0; shift < length; ++shift)
+    {
+        juce::AudioBuffer<float> buffer(2, length);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample(channel, i, values[static_cast<size_t>(i + shift + channel) % std::size(values)]);
+        const juce::AudioBuffer<float> input(buffer);
+
+        juce::MidiBuffer midi;
+        processor->processBlock(buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < length; ++i)
+            {
+                const float x = input.getSample(channel, i);
+                const float expected = std::isfinite(x) ? x + 0.0f : 0.0f;
+                const float actual = buffer.getSample(channel, i);
+                ASSERT_EQ(actual, expected) << "shift " << shift << ", channel " << channel << ", sample " << i;
+                ASSERT_FALSE(std::signbit(actual) && actual == 0.0f) << "negative zero at " << i;
+            }
+    }
 }
 
 TEST(ProcessorChain, BlocksLongerThanPreparedAreProcessedWhole)

@@ -12,6 +12,7 @@
 
 #include "dsp/SaturationKernels.h"
 
+#include <cstddef>
 #include <immintrin.h>
 #include <math.h>
 
@@ -748,15 +749,17 @@ inline TrackerDoubles splatTracked(double x) noexcept
 
 // With blend, each tracker's results go straight into its samples as sineBlend puts them there, and its
 // array of curve values is left as it was.
-template <bool blend>
-void trackDc(float* const* values, const float* coefficients, float* states, int numTrackers, int count,
-             double* const* samples, const double* dryWeights, float plus4dB) noexcept
+template <bool blend, int numGroups>
+void trackDcInGroups(float* const* values, const float* coefficients, float* states, int numTrackers, int count,
+                     double* const* samples, const double* dryWeights, float plus4dB) noexcept
 {
-    constexpr int width = SaturationKernels::maxTrackers;
-    constexpr int numGroups = width / 4;
-    float* rows[width];
-    alignas(16) float c[width];
-    alignas(16) float z[width];
+    constexpr int width = 4 * numGroups;
+    static_assert(width <= SaturationKernels::maxTrackers);
+    constexpr auto arrayLength = static_cast<std::size_t>(width);
+    constexpr auto groups = static_cast<std::size_t>(numGroups);
+    float* rows[arrayLength];
+    alignas(16) float c[arrayLength];
+    alignas(16) float z[arrayLength];
     // Lanes beyond numTrackers repeat the first tracker, so they stay finite exactly when it does; their
     // results are never stored.
     for (int k = 0; k < width; ++k)
@@ -767,8 +770,8 @@ void trackDc(float* const* values, const float* coefficients, float* states, int
         z[k] = states[from];
     }
 
-    __m128 cv[numGroups], zv[numGroups];
-    TrackerDoubles keep[numGroups];
+    __m128 cv[groups], zv[groups];
+    TrackerDoubles keep[groups];
     for (int g = 0; g < numGroups; ++g)
     {
         cv[g] = _mm_load_ps(c + 4 * g);
@@ -776,10 +779,18 @@ void trackDc(float* const* values, const float* coefficients, float* states, int
         keep[g] = oneMinus(widenTracked(cv[g]));
     }
 
+    // A single group runs as two chains of two lanes in the low halves of 128-bit registers: each step
+    // waits on the one before, and widening two floats and narrowing two doubles take fewer cycles than
+    // four. The operations per lane are the same.
+    __m128 zLow = zv[0], zHigh = _mm_movehl_ps(zv[0], zv[0]);
+    const __m128 cLow = cv[0], cHigh = _mm_movehl_ps(cv[0], cv[0]);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d keepLow = _mm_sub_pd(one, _mm_cvtps_pd(cLow)), keepHigh = _mm_sub_pd(one, _mm_cvtps_pd(cHigh));
+
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
-        __m128 block[numGroups][4];
+        __m128 block[groups][4];
         for (int g = 0; g < numGroups; ++g)
         {
             for (int k = 0; k < 4; ++k)
@@ -787,25 +798,45 @@ void trackDc(float* const* values, const float* coefficients, float* states, int
             _MM_TRANSPOSE4_PS(block[g][0], block[g][1], block[g][2], block[g][3]);
         }
 
-        __m128 zAtStart[numGroups];
+        __m128 zAtStart[groups];
         for (int g = 0; g < numGroups; ++g)
             zAtStart[g] = zv[g];
+        const __m128 zLowAtStart = zLow, zHighAtStart = zHigh;
 
         __m128 finite = _mm_setzero_ps(); // stays 0 while every result is finite, NaN once one is not
         for (int step = 0; step < 4; ++step)
-            for (int g = 0; g < numGroups; ++g)
+        {
+            if constexpr (numGroups == 1)
             {
-                const __m128 e = block[g][step];
-                zv[g] = narrowTracked(keep[g] * widenTracked(e) + widenTracked(_mm_mul_ps(cv[g], zv[g])));
-                const __m128 out = _mm_sub_ps(e, zv[g]);
+                const __m128 e = block[0][step];
+                const __m128 eHigh = _mm_movehl_ps(e, e);
+                zLow = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(keepLow, _mm_cvtps_pd(e)),
+                                               _mm_cvtps_pd(_mm_mul_ps(cLow, zLow))));
+                zHigh = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(keepHigh, _mm_cvtps_pd(eHigh)),
+                                                _mm_cvtps_pd(_mm_mul_ps(cHigh, zHigh))));
+                const __m128 out = _mm_sub_ps(e, _mm_movelh_ps(zLow, zHigh));
                 finite = _mm_add_ps(finite, _mm_sub_ps(out, out));
-                block[g][step] = out;
+                block[0][step] = out;
             }
+            else
+            {
+                for (int g = 0; g < numGroups; ++g)
+                {
+                    const __m128 e = block[g][step];
+                    zv[g] = narrowTracked(keep[g] * widenTracked(e) + widenTracked(_mm_mul_ps(cv[g], zv[g])));
+                    const __m128 out = _mm_sub_ps(e, zv[g]);
+                    finite = _mm_add_ps(finite, _mm_sub_ps(out, out));
+                    block[g][step] = out;
+                }
+            }
+        }
 
         if (_mm_movemask_ps(_mm_cmpunord_ps(finite, finite)) != 0)
         {
             for (int g = 0; g < numGroups; ++g)
                 zv[g] = zAtStart[g];
+            zLow = zLowAtStart;
+            zHigh = zHighAtStart;
             break;
         }
 
@@ -831,6 +862,8 @@ void trackDc(float* const* values, const float* coefficients, float* states, int
         }
     }
 
+    if constexpr (numGroups == 1)
+        zv[0] = _mm_movelh_ps(zLow, zHigh);
     for (int g = 0; g < numGroups; ++g)
         _mm_store_ps(z + 4 * g, zv[g]);
     for (int k = 0; k < numTrackers; ++k)
@@ -845,6 +878,18 @@ void trackDc(float* const* values, const float* coefficients, float* states, int
         }
         states[k] = z[k];
     }
+}
+
+// Only as many groups of four as there are trackers: a stage on its own (the first and last steps of the
+// section's pipeline, and all of a short block) then costs half the work of eight.
+template <bool blend>
+void trackDc(float* const* values, const float* coefficients, float* states, int numTrackers, int count,
+             double* const* samples, const double* dryWeights, float plus4dB) noexcept
+{
+    if (numTrackers <= 4)
+        trackDcInGroups<blend, 1>(values, coefficients, states, numTrackers, count, samples, dryWeights, plus4dB);
+    else
+        trackDcInGroups<blend, 2>(values, coefficients, states, numTrackers, count, samples, dryWeights, plus4dB);
 }
 
 void removeDcArray(float* const* values, const float* coefficients, float* states, int numTrackers,

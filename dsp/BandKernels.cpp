@@ -35,9 +35,5 @@ const BandKernels* BandKernels::avx512() noexcept
 
 const BandKernels& BandKernels::active() noexcept
 {
-    const auto* wide = avx512();
-    if (wide != nullptr && InstructionSet::useAvx512())
-        return *wide;
-    const auto* avx2 = avx2Fma();
-    return avx2 != nullptr && InstructionSet::useAvx2Fma() ? *avx2 : baselineBandKernels;
+    return InstructionSet::pick(baselineBandKernels, avx2Fma(), avx512());
 }

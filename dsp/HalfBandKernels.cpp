@@ -35,9 +35,6 @@ const HalfBandKernels* HalfBandKernels::at(InstructionSet::Level level) noexcept
 
 const HalfBandKernels& HalfBandKernels::active() noexcept
 {
-    // The highest build compiled in at or below the active level.
-    for (int level = static_cast<int>(InstructionSet::active()); level > 0; --level)
-        if (const auto* kernels = at(static_cast<InstructionSet::Level>(level)))
-            return *kernels;
-    return baselineHalfBandKernels;
+    return InstructionSet::pick(baselineHalfBandKernels, at(InstructionSet::Level::avx2Fma),
+                                at(InstructionSet::Level::avx512));
 }

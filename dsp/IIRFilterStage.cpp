@@ -7,6 +7,15 @@
 
 namespace
 {
+// One sample of a second-order section in transposed direct form II, coefficients b0 b1 b2 a1 a2.
+inline double secondOrderStep(const double* c, double x, double& s0, double& s1) noexcept
+{
+    const double y = x * c[0] + s0;
+    s0 = (x * c[1] - y * c[3]) + s1;
+    s1 = x * c[2] - y * c[4];
+    return y;
+}
+
 double* firstAlignedDouble(double* block) noexcept
 {
     const auto address = reinterpret_cast<std::uintptr_t>(block);
@@ -66,17 +75,10 @@ void IIRFilterStage::process(double* samples, int numSamples) noexcept
 
     if (n == 2)
     {
-        const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
         double s0 = state[0];
         double s1 = state[1];
         for (int i = 0; i < numSamples; ++i)
-        {
-            const double x = samples[i];
-            const double y = x * b0 + s0;
-            s0 = (x * b1 - y * a1) + s1;
-            s1 = x * b2 - y * a2;
-            samples[i] = y;
-        }
+            samples[i] = secondOrderStep(c, samples[i], s0, s1);
         state[0] = s0;
         state[1] = s1;
     }
@@ -123,23 +125,12 @@ void IIRFilterStage::processSideBySide(IIRFilterStage& first, double* firstSampl
         return;
     }
 
-    const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
-    const double e0 = d[0], e1 = d[1], e2 = d[2], f1 = d[3], f2 = d[4];
     double s0 = first.state[0], s1 = first.state[1];
     double t0 = second.state[0], t1 = second.state[1];
     for (int i = 0; i < numSamples; ++i)
     {
-        const double x = firstSamples[i];
-        const double y = x * b0 + s0;
-        s0 = (x * b1 - y * a1) + s1;
-        s1 = x * b2 - y * a2;
-        firstSamples[i] = y;
-
-        const double u = secondSamples[i];
-        const double v = u * e0 + t0;
-        t0 = (u * e1 - v * f1) + t1;
-        t1 = u * e2 - v * f2;
-        secondSamples[i] = v;
+        firstSamples[i] = secondOrderStep(c, firstSamples[i], s0, s1);
+        secondSamples[i] = secondOrderStep(d, secondSamples[i], t0, t1);
     }
     first.state[0] = s0;
     first.state[1] = s1;

@@ -38,5 +38,18 @@ public:
 
     static const char* nameOf(Level level) noexcept;
 
+    // Of a kernel table's builds (null where one is not compiled in or the processor lacks it), the one
+    // that runs now: the highest at or below the active level.
+    template <typename Kernels>
+    static const Kernels& pick(const Kernels& baseline, const Kernels* avx2Fma, const Kernels* avx512) noexcept
+    {
+        const auto level = active();
+        if (avx512 != nullptr && level >= Level::avx512)
+            return *avx512;
+        if (avx2Fma != nullptr && level >= Level::avx2Fma)
+            return *avx2Fma;
+        return baseline;
+    }
+
     InstructionSet() = delete;
 };

@@ -35,9 +35,5 @@ const SaturationKernels* SaturationKernels::avx512() noexcept
 
 const SaturationKernels& SaturationKernels::active() noexcept
 {
-    if (const auto* wide = avx512(); wide != nullptr && InstructionSet::useAvx512())
-        return *wide;
-    if (const auto* avx2 = avx2Fma(); avx2 != nullptr && InstructionSet::useAvx2Fma())
-        return *avx2;
-    return baselineSaturationKernels;
+    return InstructionSet::pick(baselineSaturationKernels, avx2Fma(), avx512());
 }

@@ -75,6 +75,27 @@ TEST_P(KernelSine, IsWithinOneUlpOfTheCorrectlyRoundedSineForEveryFloatItEvaluat
     }
 }
 
+// Runs count(sign, begin, end) over magnitudes [0, end) of both signs, in four slices a sign, each on
+// its own thread; the counts of every slice.
+template <typename Count> std::vector<std::uint64_t> countOverBothSigns(std::uint32_t end, Count count)
+{
+    constexpr std::uint32_t parts = 4;
+    std::vector<std::uint64_t> counts(2 * parts, 0);
+    std::vector<std::thread> threads;
+    for (std::uint32_t part = 0; part < 2 * parts; ++part)
+        threads.emplace_back(
+            [&, part]
+            {
+                const std::uint32_t sign = part < parts ? 0u : 0x80000000u;
+                const std::uint32_t slice = part % parts;
+                counts[part] =
+                    count(sign, end / parts * slice, slice + 1 == parts ? end : end / parts * (slice + 1));
+            });
+    for (auto& thread : threads)
+        thread.join();
+    return counts;
+}
+
 // Below 2^-12 the sine of a float rounds to the float itself; every such input comes back unchanged,
 // signed zeros and subnormals included.
 std::uint64_t tinyInputsChanged(const SaturationKernels& kernels, std::uint32_t sign, std::uint32_t begin,
@@ -99,20 +120,9 @@ TEST_P(KernelSine, ReturnsTinyInputsUnchanged)
 {
     const auto& kernels = *GetParam().kernels;
     const std::uint32_t end = bitsOf(SaturationKernels::identityLimit);
-    constexpr std::uint32_t parts = 4;
-    std::vector<std::uint64_t> changed(2 * parts, 0);
-    std::vector<std::thread> threads;
-    for (std::uint32_t part = 0; part < 2 * parts; ++part)
-        threads.emplace_back(
-            [&, part]
-            {
-                const std::uint32_t sign = part < parts ? 0u : 0x80000000u;
-                const std::uint32_t slice = part % parts;
-                changed[part] = tinyInputsChanged(kernels, sign, end / parts * slice,
-                                                  slice + 1 == parts ? end : end / parts * (slice + 1));
-            });
-    for (auto& thread : threads)
-        thread.join();
+    const auto changed =
+        countOverBothSigns(end, [&kernels](std::uint32_t sign, std::uint32_t begin, std::uint32_t stop)
+                           { return tinyInputsChanged(kernels, sign, begin, stop); });
     for (const auto count : changed)
         EXPECT_EQ(count, 0u);
 
@@ -195,21 +205,9 @@ TEST_P(KernelCubic, GivesTheCurveOfEveryFloatInTheUnitRangeExactly)
 {
     const auto& kernels = *GetParam().kernels;
     const std::uint32_t one = bitsOf(1.0f);
-    constexpr std::uint32_t parts = 4;
-    std::vector<std::uint64_t> mismatches(2 * parts, 0);
-    std::vector<std::thread> threads;
-    for (std::uint32_t part = 0; part < 2 * parts; ++part)
-        threads.emplace_back(
-            [&, part]
-            {
-                const std::uint32_t sign = part < parts ? 0u : 0x80000000u;
-                const std::uint32_t slice = part % parts;
-                const std::uint32_t end = slice + 1 == parts ? one + 1 : (one + 1) / parts * (slice + 1);
-                mismatches[part] =
-                    cubicMismatches(kernels, sign | ((one + 1) / parts * slice), sign | end, 37);
-            });
-    for (auto& thread : threads)
-        thread.join();
+    const auto mismatches =
+        countOverBothSigns(one + 1, [&kernels](std::uint32_t sign, std::uint32_t begin, std::uint32_t stop)
+                           { return cubicMismatches(kernels, sign | begin, sign | stop, 37); });
     for (const auto count : mismatches)
         EXPECT_EQ(count, 0u);
 }

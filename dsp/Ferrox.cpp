@@ -77,7 +77,8 @@ inline float removeTrackedDc(float e, float c, float& z) noexcept
     return e - z;
 }
 
-constexpr int chunkSize = Ferrox::sineChunkCapacity;
+// Long enough to amortise the trackers' set-up, short enough to stay in the first-level cache.
+constexpr int chunkSize = 128;
 using FloatChunk = std::array<float, chunkSize>;
 
 // The DC trackers of up to two adjacent channels, held in locals for one block. Two tracked channels
@@ -334,66 +335,6 @@ bool Ferrox::isActiveCubic() const noexcept
 {
     return processRoutine.load(std::memory_order_acquire) != &Ferrox::processBypassed &&
            shaper.load(std::memory_order_acquire) == &Ferrox::shapeCubic;
-}
-
-void Ferrox::processSineChunks(const SineChunk* chunks, int numChunks) noexcept
-{
-    const auto& kernels = SaturationKernels::active();
-    numChunks = std::min(numChunks, maxSineChunks);
-
-    std::array<std::array<FloatChunk, 2>, maxSineChunks> folded;
-    std::array<float, maxSineChunks> drives{};
-    std::array<int, maxSineChunks> numLanes{};
-    for (size_t k = 0; k < static_cast<size_t>(numChunks); ++k)
-    {
-        const auto& chunk = chunks[k];
-        drives[k] = chunk.stage->drive.load(std::memory_order_relaxed);
-        numLanes[k] = chunk.channels[1] != nullptr ? 2 : 1;
-        for (size_t lane = 0; lane < static_cast<size_t>(numLanes[k]); ++lane)
-            kernels.sineFold(chunk.channels[lane], folded[k][lane].data(), chunk.count,
-                             static_cast<double>(drives[k]));
-    }
-
-    // The trackers of all chunks of the same length advance together in the kernel's lanes (every chunk
-    // but the block's last stretches), each blending its results into its samples.
-    static_assert(maxSineChunks * 2 <= SaturationKernels::maxTrackers);
-    std::array<bool, maxSineChunks> tracked{};
-    for (size_t first = 0; first < static_cast<size_t>(numChunks); ++first)
-    {
-        if (tracked[first])
-            continue;
-
-        const int count = chunks[first].count;
-        std::array<float*, SaturationKernels::maxTrackers> values{};
-        std::array<float, SaturationKernels::maxTrackers> coefficients{};
-        std::array<float, SaturationKernels::maxTrackers> states{};
-        std::array<OnePoleLP*, SaturationKernels::maxTrackers> trackers{};
-        std::array<double*, SaturationKernels::maxTrackers> samples{};
-        std::array<double, SaturationKernels::maxTrackers> dryWeights{};
-        size_t numTrackers = 0;
-        for (size_t k = first; k < static_cast<size_t>(numChunks); ++k)
-        {
-            if (tracked[k] || chunks[k].count != count)
-                continue;
-            tracked[k] = true;
-            for (size_t lane = 0; lane < static_cast<size_t>(numLanes[k]); ++lane)
-            {
-                auto& tracker = chunks[k].stage->dcTrackers[lane];
-                values[numTrackers] = folded[k][lane].data();
-                coefficients[numTrackers] = tracker.coefficient.load(std::memory_order_relaxed);
-                states[numTrackers] = tracker.state;
-                samples[numTrackers] = chunks[k].channels[lane];
-                dryWeights[numTrackers] = static_cast<double>(1.0f - drives[k]);
-                trackers[numTrackers++] = &tracker;
-            }
-        }
-
-        kernels.removeDcAndBlend(values.data(), coefficients.data(), states.data(),
-                                 static_cast<int>(numTrackers), count, samples.data(), dryWeights.data(),
-                                 kPlus4dB);
-        for (size_t t = 0; t < numTrackers; ++t)
-            trackers[t]->state = states[t];
-    }
 }
 
 void Ferrox::processActive(Ferrox& stage, double& sample, int channel)

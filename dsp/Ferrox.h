@@ -53,22 +53,6 @@ public:
                                   double* const* secondChannels, int firstChannel, int numChannels,
                                   int numSamples);
 
-    // One active sine stage's share of processSineChunks: count samples of up to two channels (channel 0
-    // and, unless null, channel 1), processed in place.
-    struct SineChunk
-    {
-        Ferrox* stage;
-        double* channels[2];
-        int count;
-    };
-
-    // Several active sine stages, each on its own stretch of samples, with the same samples as
-    // processChannels on each: the curves run in SIMD lanes, and the DC trackers of all of them advance
-    // in one loop, so their waits overlap. Up to maxSineChunks at once.
-    static void processSineChunks(const SineChunk* chunks, int numChunks) noexcept;
-    static constexpr int maxSineChunks = 4;
-    static constexpr int sineChunkCapacity = 128;
-
     bool isActiveSine() const noexcept;
     bool isActiveCubic() const noexcept;
 
@@ -94,4 +78,6 @@ private:
     std::atomic<ShaperRoutine> shaper{&Ferrox::shapeCubic};
     int shaperType = 0;
     std::array<OnePoleLP, 2> dcTrackers;
+
+    friend class SaturationSection;
 };

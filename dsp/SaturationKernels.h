@@ -37,6 +37,21 @@ struct SaturationKernels
                              int count, double* const* samples, const double* dryWeights,
                              float plus4dB) noexcept;
 
+    // The bias stage, the saturator pair and the harmonic network over one block of one or two
+    // channels, every stage active, in place: the same samples and tracker states as the stages run one
+    // after the other. The sine stages are, in order, bias, pair A, network B2 and network A2; the cubic
+    // stages pair B, network B1 and network A1. Sine stage s's tracker on channel c sits at
+    // s * numChannels + c; states hold them before and after.
+    struct Section
+    {
+        double sineDrives[4], sineDryWeights[4];
+        double cubicDrives[3], cubicDryWeights[3];
+        double trim, networkGain;
+        float plus4dB, minus4dB;
+        float coefficients[maxTrackers], states[maxTrackers];
+    };
+    void (*section)(double* const* channels, int numChannels, int numSamples, Section& section) noexcept;
+
     // The build that runs here (InstructionSet).
     static const SaturationKernels& active() noexcept;
     static const SaturationKernels& baseline() noexcept;

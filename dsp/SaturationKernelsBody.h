@@ -747,11 +747,81 @@ inline TrackerDoubles splatTracked(double x) noexcept
 }
 #endif
 
+// The states of up to eight trackers in groups of four lanes, stepped together. A single group runs as two
+// chains of two lanes in the low halves of 128-bit registers: each step waits on the one before, and
+// widening two floats and narrowing two doubles take fewer cycles than four. The operations per lane are
+// the same.
+template <int numGroups> struct TrackerLanes
+{
+    static constexpr auto groupCount = static_cast<std::size_t>(numGroups);
+
+    // Lanes 4g .. 4g + 3 of the arrays are group g.
+    void load(const float* coefficients, const float* states) noexcept
+    {
+        for (std::size_t g = 0; g < groupCount; ++g)
+        {
+            c[g] = _mm_loadu_ps(coefficients + 4 * g);
+            z[g] = _mm_loadu_ps(states + 4 * g);
+            keep[g] = oneMinus(widenTracked(c[g]));
+        }
+        if constexpr (numGroups == 1)
+        {
+            const __m128d one = _mm_set1_pd(1.0);
+            cLow = c[0];
+            cHigh = _mm_movehl_ps(c[0], c[0]);
+            keepLow = _mm_sub_pd(one, _mm_cvtps_pd(cLow));
+            keepHigh = _mm_sub_pd(one, _mm_cvtps_pd(cHigh));
+            zLow = z[0];
+            zHigh = _mm_movehl_ps(z[0], z[0]);
+        }
+    }
+
+    void storeStates(float* states) noexcept
+    {
+        if constexpr (numGroups == 1)
+            z[0] = _mm_movelh_ps(zLow, zHigh);
+        for (std::size_t g = 0; g < groupCount; ++g)
+            _mm_storeu_ps(states + 4 * g, z[g]);
+    }
+
+    // One step of every lane: e[g] holds group g's curve values and takes its results. The step leaves
+    // out the restart after a non-finite value; finite turns NaN once a result is not finite.
+    void step(__m128* e, __m128& finite) noexcept
+    {
+        if constexpr (numGroups == 1)
+        {
+            const __m128 eHigh = _mm_movehl_ps(e[0], e[0]);
+            zLow = _mm_cvtpd_ps(
+                _mm_add_pd(_mm_mul_pd(keepLow, _mm_cvtps_pd(e[0])), _mm_cvtps_pd(_mm_mul_ps(cLow, zLow))));
+            zHigh = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(keepHigh, _mm_cvtps_pd(eHigh)),
+                                            _mm_cvtps_pd(_mm_mul_ps(cHigh, zHigh))));
+            const __m128 out = _mm_sub_ps(e[0], _mm_movelh_ps(zLow, zHigh));
+            finite = _mm_add_ps(finite, _mm_sub_ps(out, out));
+            e[0] = out;
+        }
+        else
+        {
+            for (std::size_t g = 0; g < groupCount; ++g)
+            {
+                z[g] = narrowTracked(keep[g] * widenTracked(e[g]) + widenTracked(_mm_mul_ps(c[g], z[g])));
+                const __m128 out = _mm_sub_ps(e[g], z[g]);
+                finite = _mm_add_ps(finite, _mm_sub_ps(out, out));
+                e[g] = out;
+            }
+        }
+    }
+
+    __m128 c[groupCount], z[groupCount];
+    TrackerDoubles keep[groupCount];
+    __m128 cLow, cHigh, zLow, zHigh;
+    __m128d keepLow, keepHigh;
+};
+
 // With blend, each tracker's results go straight into its samples as sineBlend puts them there, and its
 // array of curve values is left as it was.
 template <bool blend, int numGroups>
-void trackDcInGroups(float* const* values, const float* coefficients, float* states, int numTrackers, int count,
-                     double* const* samples, const double* dryWeights, float plus4dB) noexcept
+void trackDcInGroups(float* const* values, const float* coefficients, float* states, int numTrackers,
+                     int count, double* const* samples, const double* dryWeights, float plus4dB) noexcept
 {
     constexpr int width = 4 * numGroups;
     static_assert(width <= SaturationKernels::maxTrackers);
@@ -770,102 +840,59 @@ void trackDcInGroups(float* const* values, const float* coefficients, float* sta
         z[k] = states[from];
     }
 
-    __m128 cv[groups], zv[groups];
-    TrackerDoubles keep[groups];
-    for (int g = 0; g < numGroups; ++g)
-    {
-        cv[g] = _mm_load_ps(c + 4 * g);
-        zv[g] = _mm_load_ps(z + 4 * g);
-        keep[g] = oneMinus(widenTracked(cv[g]));
-    }
-
-    // A single group runs as two chains of two lanes in the low halves of 128-bit registers: each step
-    // waits on the one before, and widening two floats and narrowing two doubles take fewer cycles than
-    // four. The operations per lane are the same.
-    __m128 zLow = zv[0], zHigh = _mm_movehl_ps(zv[0], zv[0]);
-    const __m128 cLow = cv[0], cHigh = _mm_movehl_ps(cv[0], cv[0]);
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d keepLow = _mm_sub_pd(one, _mm_cvtps_pd(cLow)), keepHigh = _mm_sub_pd(one, _mm_cvtps_pd(cHigh));
+    TrackerLanes<numGroups> trackers;
+    trackers.load(c, z);
 
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
-        __m128 block[groups][4];
-        for (int g = 0; g < numGroups; ++g)
+        // block[k][g]: sample i + k of group g's trackers.
+        __m128 block[4][groups];
+        for (std::size_t g = 0; g < groups; ++g)
         {
-            for (int k = 0; k < 4; ++k)
-                block[g][k] = _mm_loadu_ps(rows[4 * g + k] + i);
-            _MM_TRANSPOSE4_PS(block[g][0], block[g][1], block[g][2], block[g][3]);
+            __m128 in[4];
+            for (std::size_t k = 0; k < 4; ++k)
+                in[k] = _mm_loadu_ps(rows[4 * g + k] + i);
+            _MM_TRANSPOSE4_PS(in[0], in[1], in[2], in[3]);
+            for (std::size_t k = 0; k < 4; ++k)
+                block[k][g] = in[k];
         }
 
-        __m128 zAtStart[groups];
-        for (int g = 0; g < numGroups; ++g)
-            zAtStart[g] = zv[g];
-        const __m128 zLowAtStart = zLow, zHighAtStart = zHigh;
-
-        __m128 finite = _mm_setzero_ps(); // stays 0 while every result is finite, NaN once one is not
-        for (int step = 0; step < 4; ++step)
-        {
-            if constexpr (numGroups == 1)
-            {
-                const __m128 e = block[0][step];
-                const __m128 eHigh = _mm_movehl_ps(e, e);
-                zLow = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(keepLow, _mm_cvtps_pd(e)),
-                                               _mm_cvtps_pd(_mm_mul_ps(cLow, zLow))));
-                zHigh = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(keepHigh, _mm_cvtps_pd(eHigh)),
-                                                _mm_cvtps_pd(_mm_mul_ps(cHigh, zHigh))));
-                const __m128 out = _mm_sub_ps(e, _mm_movelh_ps(zLow, zHigh));
-                finite = _mm_add_ps(finite, _mm_sub_ps(out, out));
-                block[0][step] = out;
-            }
-            else
-            {
-                for (int g = 0; g < numGroups; ++g)
-                {
-                    const __m128 e = block[g][step];
-                    zv[g] = narrowTracked(keep[g] * widenTracked(e) + widenTracked(_mm_mul_ps(cv[g], zv[g])));
-                    const __m128 out = _mm_sub_ps(e, zv[g]);
-                    finite = _mm_add_ps(finite, _mm_sub_ps(out, out));
-                    block[g][step] = out;
-                }
-            }
-        }
+        const auto atStart = trackers;
+        __m128 finite = _mm_setzero_ps();
+        for (auto& sample : block)
+            trackers.step(sample, finite);
 
         if (_mm_movemask_ps(_mm_cmpunord_ps(finite, finite)) != 0)
         {
-            for (int g = 0; g < numGroups; ++g)
-                zv[g] = zAtStart[g];
-            zLow = zLowAtStart;
-            zHigh = zHighAtStart;
+            trackers = atStart;
             break;
         }
 
-        for (int g = 0; g < numGroups; ++g)
+        for (std::size_t g = 0; g < groups; ++g)
         {
-            _MM_TRANSPOSE4_PS(block[g][0], block[g][1], block[g][2], block[g][3]);
-            for (int k = 0; k < 4; ++k)
+            __m128 out[4] = {block[0][g], block[1][g], block[2][g], block[3][g]};
+            _MM_TRANSPOSE4_PS(out[0], out[1], out[2], out[3]);
+            for (std::size_t k = 0; k < 4; ++k)
             {
-                const int tracker = 4 * g + k;
-                if (tracker >= numTrackers)
+                const auto tracker = 4 * g + k;
+                if (static_cast<int>(tracker) >= numTrackers)
                     continue;
                 if constexpr (blend)
                 {
                     double* target = samples[tracker] + i;
-                    storeTracked(target, widenTracked(_mm_mul_ps(_mm_set1_ps(plus4dB), block[g][k])) +
+                    storeTracked(target, widenTracked(_mm_mul_ps(_mm_set1_ps(plus4dB), out[k])) +
                                              loadTracked(target) * splatTracked(dryWeights[tracker]));
                 }
                 else
                 {
-                    _mm_storeu_ps(rows[tracker] + i, block[g][k]);
+                    _mm_storeu_ps(rows[tracker] + i, out[k]);
                 }
             }
         }
     }
 
-    if constexpr (numGroups == 1)
-        zv[0] = _mm_movelh_ps(zLow, zHigh);
-    for (int g = 0; g < numGroups; ++g)
-        _mm_store_ps(z + 4 * g, zv[g]);
+    trackers.storeStates(z);
     for (int k = 0; k < numTrackers; ++k)
     {
         for (int j = i; j < count; ++j)
@@ -887,9 +914,11 @@ void trackDc(float* const* values, const float* coefficients, float* states, int
              double* const* samples, const double* dryWeights, float plus4dB) noexcept
 {
     if (numTrackers <= 4)
-        trackDcInGroups<blend, 1>(values, coefficients, states, numTrackers, count, samples, dryWeights, plus4dB);
+        trackDcInGroups<blend, 1>(values, coefficients, states, numTrackers, count, samples, dryWeights,
+                                  plus4dB);
     else
-        trackDcInGroups<blend, 2>(values, coefficients, states, numTrackers, count, samples, dryWeights, plus4dB);
+        trackDcInGroups<blend, 2>(values, coefficients, states, numTrackers, count, samples, dryWeights,
+                                  plus4dB);
 }
 
 void removeDcArray(float* const* values, const float* coefficients, float* states, int numTrackers,
@@ -905,6 +934,431 @@ void removeDcAndBlendArray(float* const* values, const float* coefficients, floa
     trackDc<true>(values, coefficients, states, numTrackers, count, samples, dryWeights, plus4dB);
 }
 
+// The whole section. Every DC tracker's next value waits on its last, and each level of sine stages
+// (bias; pair A; network B2 and A2) waits on the level before, so the section runs as a pipeline over
+// short stretches: at each step the bias stage takes a new stretch, the pair the stretch the bias stage
+// finished sectionLag steps before, the network the one the pair finished sectionLag steps before that.
+// All curve work of a step reads only what earlier steps finished, so it runs while the previous step's
+// trackers wait on their recursions, and the trackers of all levels advance side by side. Short stretches
+// keep the start and end of a block, where fewer levels run, short.
+constexpr int sectionLag = 2;
+
+// Samples a level takes at each step: a mono step has half the curves of a stereo one, so it takes
+// longer stretches to keep as many independent chains of curve work at hand.
+template <int numChannels> constexpr int sectionStretch = numChannels == 1 ? 16 : 8;
+static_assert(sectionStretch<1> % lanes == 0 && sectionStretch<2> % lanes == 0);
+
+struct SectionStretch
+{
+    int start = 0;
+    int count = 0;
+};
+
+template <int stretch> inline SectionStretch sectionStretchAt(int index, int numSamples) noexcept
+{
+    if (index < 0)
+        return {};
+    const int start = index * stretch;
+    const int count = numSamples - start < stretch ? numSamples - start : stretch;
+    return {start, count > 0 ? count : 0};
+}
+
+template <int stretch> using StretchSamples = double[static_cast<std::size_t>(stretch)];
+
+template <int stretch>
+inline void loadStretch(const double* from, int count, StretchSamples<stretch>& to) noexcept
+{
+    if (count == stretch)
+    {
+        for (int i = 0; i < stretch; i += lanes)
+            store(to + i, load(from + i));
+        return;
+    }
+    for (int i = 0; i < stretch; ++i)
+        to[i] = i < count ? from[i] : 0.0;
+}
+
+template <int stretch>
+inline void storeStretch(const StretchSamples<stretch>& from, int count, double* to) noexcept
+{
+    if (count == stretch)
+    {
+        for (int i = 0; i < stretch; i += lanes)
+            store(to + i, load(from + i));
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        to[i] = from[i];
+}
+
+// The curves of several stretches at once, step by step across all their groups of lanes: each group's
+// steps form a long chain, and the groups' chains are independent, so the processor overlaps them.
+constexpr int maxSectionGroups = 64 / lanes;
+
+struct CurveBatch
+{
+    const double* inputs[maxSectionGroups];
+    double drives[maxSectionGroups];
+    int size = 0;
+
+    template <int stretch> void add(const double* samples, double drive) noexcept
+    {
+        for (int i = 0; i < stretch; i += lanes)
+        {
+            inputs[size] = samples + i;
+            drives[size++] = drive;
+        }
+    }
+};
+
+// sineFoldArray's steps; group g's curve values go to curves[g]. between() runs after each pass over the
+// groups, so that work of its own waits in between independent curve work.
+template <typename Between>
+inline void foldBatch(const CurveBatch& batch, float* const* curves, Between&& between) noexcept
+{
+    Floats s[maxSectionGroups];
+    for (int g = 0; g < batch.size; ++g)
+        s[g] = sineOfLanes<true>(narrow(load(batch.inputs[g]) * batch.drives[g]));
+    between();
+    for (int g = 0; g < batch.size; ++g)
+        s[g] = secondSineArgument(s[g]);
+    between();
+    for (int g = 0; g < batch.size; ++g)
+        s[g] = sineOfLanes<false>(s[g]);
+    between();
+    for (int g = 0; g < batch.size; ++g)
+        s[g] = thirdSineArgument(s[g]);
+    between();
+    for (int g = 0; g < batch.size; ++g)
+        s[g] = sineOfLanes<false>(s[g]);
+    between();
+    for (int g = 0; g < batch.size; ++g)
+        store(curves[g], finalFold(s[g]));
+    between();
+}
+
+// cubicStageArray's steps; group g's results go to outputs[g], which may be its input.
+template <typename Between>
+inline void cubicBatch(const CurveBatch& batch, double* const* outputs, float minus4dB,
+                       const double* dryWeights, Between&& between) noexcept
+{
+    Floats clipped[maxSectionGroups];
+    for (int g = 0; g < batch.size; ++g)
+        clipped[g] = clampUnit(widen(narrow(load(batch.inputs[g]) * batch.drives[g])));
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        between();
+        for (int g = 0; g < batch.size; ++g)
+            clipped[g] = softClip(clipped[g]);
+    }
+    for (int g = 0; g < batch.size; ++g)
+        store(outputs[g], widen(clipped[g] * splat(minus4dB)) + load(batch.inputs[g]) * dryWeights[g]);
+    between();
+}
+
+// One step's stretches and everything its levels work on, kept until the step's trackers are done.
+template <int numChannels> struct SectionStep
+{
+    static constexpr int stretch = sectionStretch<numChannels>;
+    static constexpr int numStages = 4;
+    static constexpr int numTrackers = numStages * numChannels;
+
+    static constexpr auto channelCount = static_cast<std::size_t>(numChannels);
+    static constexpr auto trackerCount = static_cast<std::size_t>(numTrackers);
+
+    SectionStretch first, second, third;
+    alignas(64) StretchSamples<stretch> bias[channelCount], pair[channelCount], network[channelCount],
+        viaB[channelCount], viaA[channelCount];
+    alignas(64) float curves[trackerCount][static_cast<std::size_t>(stretch)] = {};
+
+    SectionStretch stretchOf(int stage) const noexcept
+    {
+        return stage == 0 ? first : (stage == 1 ? second : third);
+    }
+
+    // The samples sine stage `stage`'s tracker on channel c blends into.
+    double* blendTarget(int stage, int c) noexcept
+    {
+        return stage == 0 ? bias[c] : (stage == 1 ? pair[c] : (stage == 2 ? viaB[c] : viaA[c]));
+    }
+
+    // Every level that runs takes a whole stretch, so one tracker step serves all of them.
+    bool isWhole() const noexcept
+    {
+        const auto whole = [](SectionStretch s) { return s.count == 0 || s.count == stretch; };
+        return whole(first) && whole(second) && whole(third);
+    }
+};
+
+template <int stretch>
+inline void blendStretch(const float* results, double* samples, int count, float plus4dB,
+                         double dryWeight) noexcept
+{
+    if (count == stretch)
+    {
+        for (int i = 0; i < stretch; i += lanes)
+            store(samples + i, widen(splat(plus4dB) * load(results + i)) + load(samples + i) * dryWeight);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        samples[i] = static_cast<double>(plus4dB * results[i]) + dryWeight * samples[i];
+}
+
+// The trackers of one step whose levels all take whole stretches, run one sample at a time while the next
+// step's curves are worked out: lanes of trackers whose stage does not run in the step advance too, from
+// finite values, but their states are not kept. The step's curve values are transposed in so that each
+// tracker step sees one sample of every tracker; as in trackDcInGroups, a stretch whose results are not
+// all finite is thrown away and runs the exact step instead.
+template <int numChannels> class PendingTrackers
+{
+public:
+    static constexpr int stretch = sectionStretch<numChannels>;
+    static constexpr int numTrackers = SectionStep<numChannels>::numTrackers;
+    static constexpr int numGroups = numTrackers / 4;
+    static_assert(numTrackers % 4 == 0);
+    static constexpr auto trackerCount = static_cast<std::size_t>(numTrackers);
+    static constexpr auto groupCount = static_cast<std::size_t>(numGroups);
+    static constexpr auto stretchCount = static_cast<std::size_t>(stretch);
+
+    void start(SectionStep<numChannels>& step, const SaturationKernels::Section& settings) noexcept
+    {
+        pending = &step;
+        nextSample = 0;
+        trackers.load(settings.coefficients, settings.states);
+        finite = _mm_setzero_ps();
+
+        for (int block = 0; block < stretch; block += 4)
+            for (int g = 0; g < numGroups; ++g)
+            {
+                __m128 rows[4];
+                for (int k = 0; k < 4; ++k)
+                    rows[k] = _mm_loadu_ps(step.curves[4 * g + k] + block);
+                _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+                for (int k = 0; k < 4; ++k)
+                    values[block + k][g] = rows[k];
+            }
+    }
+
+    bool isPending() const noexcept { return pending != nullptr; }
+
+    // One tracker step, if any remains.
+    void advance() noexcept
+    {
+        if (pending == nullptr || nextSample == stretch)
+            return;
+        trackers.step(values[nextSample++], finite);
+    }
+
+    // Runs what remains of the pending step's trackers and blends their results into its samples.
+    template <typename Complete>
+    void finish(SaturationKernels::Section& settings, Complete&& complete) noexcept
+    {
+        if (pending == nullptr)
+            return;
+        while (nextSample < stretch)
+            advance();
+        auto& step = *pending;
+        pending = nullptr;
+
+        alignas(64) float results[trackerCount][stretchCount];
+        if (_mm_movemask_ps(_mm_cmpunord_ps(finite, finite)) != 0)
+        {
+            for (int t = 0; t < numTrackers; ++t)
+            {
+                auto state = settings.states[t];
+                for (int i = 0; i < stretch; ++i)
+                    results[t][i] = removeTrackedDcOnce(step.curves[t][i], settings.coefficients[t], state);
+                if (step.stretchOf(t / numChannels).count > 0)
+                    settings.states[t] = state;
+            }
+        }
+        else
+        {
+            alignas(16) float states[trackerCount];
+            trackers.storeStates(states);
+            for (int t = 0; t < numTrackers; ++t)
+                if (step.stretchOf(t / numChannels).count > 0)
+                    settings.states[t] = states[t];
+
+            for (int block = 0; block < stretch; block += 4)
+                for (int g = 0; g < numGroups; ++g)
+                {
+                    __m128 rows[4] = {values[block][g], values[block + 1][g], values[block + 2][g],
+                                      values[block + 3][g]};
+                    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+                    for (int k = 0; k < 4; ++k)
+                        _mm_store_ps(results[4 * g + k] + block, rows[k]);
+                }
+        }
+
+        for (int t = 0; t < numTrackers; ++t)
+        {
+            const int stage = t / numChannels;
+            if (step.stretchOf(stage).count > 0)
+                blendStretch<stretch>(results[t], step.blendTarget(stage, t % numChannels), stretch,
+                                      settings.plus4dB, settings.sineDryWeights[stage]);
+        }
+        complete(step);
+    }
+
+private:
+    SectionStep<numChannels>* pending = nullptr;
+    int nextSample = stretch;
+    TrackerLanes<numGroups> trackers;
+    __m128 finite;
+    __m128 values[stretchCount][groupCount];
+};
+
+template <int numChannels>
+void runSection(double* const* channels, int numSamples, SaturationKernels::Section& settings) noexcept
+{
+    using Step = SectionStep<numChannels>;
+    constexpr int numStages = Step::numStages;
+    constexpr int stretch = Step::stretch;
+    Step steps[2];
+    PendingTrackers<numChannels> pending;
+
+    // After a step's trackers: the pair's trim, the network's sum, and every level's stretch back in place.
+    const auto complete = [&](Step& step)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            if (step.first.count > 0)
+                storeStretch<stretch>(step.bias[c], step.first.count, channels[c] + step.first.start);
+            if (step.second.count > 0)
+            {
+                if (settings.trim != 1.0)
+                    for (int i = 0; i < stretch; i += lanes)
+                        store(step.pair[c] + i,
+                              settings.trim == 0.0 ? splat(0.0) : load(step.pair[c] + i) * settings.trim);
+                storeStretch<stretch>(step.pair[c], step.second.count, channels[c] + step.second.start);
+            }
+            if (step.third.count > 0)
+            {
+                for (int i = 0; i < stretch; i += lanes)
+                    store(step.network[c] + i,
+                          ((load(step.viaB[c] + i) - load(step.viaA[c] + i)) + load(step.network[c] + i)) *
+                              settings.networkGain);
+                storeStretch<stretch>(step.network[c], step.third.count, channels[c] + step.third.start);
+            }
+        }
+    };
+    const auto advancePending = [&pending]() { pending.advance(); };
+
+    const int numStretches = (numSamples + stretch - 1) / stretch;
+    for (int index = 0; index < numStretches + 2 * sectionLag; ++index)
+    {
+        Step& step = steps[index & 1];
+        step.first = sectionStretchAt<stretch>(index, numSamples);
+        step.second = sectionStretchAt<stretch>(index - sectionLag, numSamples);
+        step.third = sectionStretchAt<stretch>(index - 2 * sectionLag, numSamples);
+
+        CurveBatch cubics;
+        double* cubicOutputs[maxSectionGroups];
+        double cubicDryWeights[maxSectionGroups];
+        const auto addCubic = [&](const StretchSamples<stretch>& from, StretchSamples<stretch>& to, int stage)
+        {
+            for (int i = 0; i < stretch; i += lanes)
+            {
+                cubicOutputs[cubics.size + i / lanes] = to + i;
+                cubicDryWeights[cubics.size + i / lanes] = settings.cubicDryWeights[stage];
+            }
+            cubics.add<stretch>(from, settings.cubicDrives[stage]);
+        };
+        for (int c = 0; c < numChannels; ++c)
+        {
+            if (step.first.count > 0)
+                loadStretch<stretch>(channels[c] + step.first.start, step.first.count, step.bias[c]);
+            if (step.second.count > 0)
+            {
+                loadStretch<stretch>(channels[c] + step.second.start, step.second.count, step.pair[c]);
+                addCubic(step.pair[c], step.pair[c], 0);
+            }
+            if (step.third.count > 0)
+            {
+                loadStretch<stretch>(channels[c] + step.third.start, step.third.count, step.network[c]);
+                addCubic(step.network[c], step.viaB[c], 1);
+                addCubic(step.network[c], step.viaA[c], 2);
+            }
+        }
+        cubicBatch(cubics, cubicOutputs, settings.minus4dB, cubicDryWeights, advancePending);
+
+        CurveBatch folds;
+        float* foldOutputs[maxSectionGroups];
+        for (int stage = 0; stage < numStages; ++stage)
+        {
+            if (step.stretchOf(stage).count == 0)
+                continue;
+            for (int c = 0; c < numChannels; ++c)
+            {
+                for (int i = 0; i < stretch; i += lanes)
+                    foldOutputs[folds.size + i / lanes] = step.curves[stage * numChannels + c] + i;
+                folds.add<stretch>(step.blendTarget(stage, c), settings.sineDrives[stage]);
+            }
+        }
+        foldBatch(folds, foldOutputs, advancePending);
+
+        pending.finish(settings, complete);
+        if (step.isWhole())
+        {
+            pending.start(step, settings);
+            continue;
+        }
+
+        // Around a block's last, shorter stretch the levels take stretches of different lengths: their
+        // trackers run now, those of equally long stretches together.
+        const int counts[3] = {step.first.count, step.second.count, step.third.count};
+        const int firstStage[3] = {0, 1, 2};
+        const int numStagesOf[3] = {1, 1, 2};
+        for (int level = 0; level < 3; ++level)
+        {
+            const int count = counts[level];
+            if (count == 0 || (level > 0 && counts[0] == count) || (level > 1 && counts[1] == count))
+                continue;
+
+            float* rows[SaturationKernels::maxTrackers];
+            float coefficients[SaturationKernels::maxTrackers];
+            float states[SaturationKernels::maxTrackers];
+            double* targets[SaturationKernels::maxTrackers];
+            double dryWeights[SaturationKernels::maxTrackers];
+            int trackerOf[SaturationKernels::maxTrackers];
+            int numGrouped = 0;
+            for (int other = level; other < 3; ++other)
+            {
+                if (counts[other] != count)
+                    continue;
+                for (int stage = firstStage[other]; stage < firstStage[other] + numStagesOf[other]; ++stage)
+                    for (int c = 0; c < numChannels; ++c)
+                    {
+                        const int tracker = stage * numChannels + c;
+                        rows[numGrouped] = step.curves[tracker];
+                        coefficients[numGrouped] = settings.coefficients[tracker];
+                        states[numGrouped] = settings.states[tracker];
+                        targets[numGrouped] = step.blendTarget(stage, c);
+                        dryWeights[numGrouped] = settings.sineDryWeights[stage];
+                        trackerOf[numGrouped++] = tracker;
+                    }
+            }
+            trackDc<true>(rows, coefficients, states, numGrouped, count, targets, dryWeights,
+                          settings.plus4dB);
+            for (int t = 0; t < numGrouped; ++t)
+                settings.states[trackerOf[t]] = states[t];
+        }
+        complete(step);
+    }
+    pending.finish(settings, complete);
+}
+
+void sectionArray(double* const* channels, int numChannels, int numSamples,
+                  SaturationKernels::Section& settings) noexcept
+{
+    if (numChannels == 2)
+        runSection<2>(channels, numSamples, settings);
+    else if (numChannels == 1)
+        runSection<1>(channels, numSamples, settings);
+}
+
 constexpr SaturationKernels kernelTable{&sineArray,       &sineFoldArray, &sineBlendArray,
-                                        &cubicStageArray, &removeDcArray, &removeDcAndBlendArray};
+                                        &cubicStageArray, &removeDcArray, &removeDcAndBlendArray,
+                                        &sectionArray};
 } // namespace

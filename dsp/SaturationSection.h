@@ -7,10 +7,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // The bias stage, the saturator pair and the harmonic network over one block, with the same samples as
-// running them one after the other. Each sine stage's DC tracker waits on its previous step, so the
-// section runs as a pipeline over short stretches of the block: while the bias stage works on one
-// stretch, the pair works on the stretch before and the network on the one before that, and the four
-// sine stages' trackers advance in one loop.
+// running them one after the other. When every stage is active (as the processor voices them) the
+// section runs as one kernel that keeps the sine stages' DC trackers, whose recursions wait on each
+// step, advancing side by side with the curve work (SaturationKernels::section).
 //
 // Audio thread; allocates nothing.
 class SaturationSection

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,9 +44,10 @@ protected:
 };
 
 // The pipelined section against the three stages one after the other, block after block, with block
-// lengths around its stretches (one sample, a stretch less or more one, several stretches and a tail)
-// and a loud stretch that drives every curve hard: the same samples bit for bit, and the same tracker
-// states afterwards, since the next block starts from them.
+// lengths around its stretches (one sample, a stretch less or more one, several stretches and a tail),
+// a loud block that drives every curve hard and a block with a NaN and an infinity in it, after which
+// the trackers restart: the same samples bit for bit (NaN where NaN), and the same tracker states
+// afterwards, since the next block starts from them.
 TEST_P(SaturationSectionRun, GivesTheSamplesOfTheStagesRunOneAfterTheOther)
 {
     const auto& c = GetParam();
@@ -63,6 +66,11 @@ TEST_P(SaturationSectionRun, GivesTheSamplesOfTheStagesRunOneAfterTheOther)
             for (int i = 0; i < length; ++i)
                 expected.setSample(channel, i,
                                    (random.nextDouble() * 2.0 - 1.0) * (blockIndex == 5 ? 40.0 : 0.7));
+        if (blockIndex == 7)
+        {
+            expected.setSample(0, 50, std::numeric_limits<double>::quiet_NaN());
+            expected.setSample(c.numChannels - 1, 121, std::numeric_limits<double>::infinity());
+        }
         juce::AudioBuffer<double> actual(expected);
 
         sequential.bias->process(expected);
@@ -72,8 +80,13 @@ TEST_P(SaturationSectionRun, GivesTheSamplesOfTheStagesRunOneAfterTheOther)
 
         for (int channel = 0; channel < c.numChannels; ++channel)
             for (int i = 0; i < length; ++i)
-                ASSERT_EQ(actual.getSample(channel, i), expected.getSample(channel, i))
-                    << "block " << blockIndex << ", channel " << channel << ", sample " << i;
+            {
+                const auto a = actual.getSample(channel, i);
+                const auto e = expected.getSample(channel, i);
+                ASSERT_TRUE(a == e || (std::isnan(a) && std::isnan(e)))
+                    << a << " for " << e << " in block " << blockIndex << ", channel " << channel
+                    << ", sample " << i;
+            }
         ++blockIndex;
     }
 

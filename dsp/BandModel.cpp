@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if JUCE_USE_SSE_INTRINSICS
@@ -239,6 +240,35 @@ template <typename SampleType> void BandModel<SampleType>::advanceRamp(Ramp& sta
 template <typename SampleType>
 void BandModel<SampleType>::process(juce::AudioBuffer<SampleType>& buffer) noexcept
 {
+    BandModel* const self = this;
+    processEach(&self, 1, buffer);
+}
+
+template <typename SampleType>
+void BandModel<SampleType>::processEach(BandModel* const* models, int numModels,
+                                        juce::AudioBuffer<SampleType>& buffer) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    double amounts[maxModelsInSeries];
+    if (fitsPairKernels(models, numModels, numChannels) &&
+        takeSettingsOfSteadyBlock(models, numModels, amounts))
+    {
+        // Each model's flush comes after the block it filtered, so the states the next model starts from
+        // are the ones separate calls would leave.
+        runSteadyBlock(models, numModels, amounts, buffer.getWritePointer(0),
+                       numChannels > 1 ? buffer.getWritePointer(1) : nullptr, buffer.getNumSamples());
+        for (int m = 0; m < numModels; ++m)
+            models[m]->flushStates();
+        return;
+    }
+
+    for (int m = 0; m < numModels; ++m)
+        models[m]->processAlone(buffer);
+}
+
+template <typename SampleType>
+void BandModel<SampleType>::processAlone(juce::AudioBuffer<SampleType>& buffer) noexcept
+{
     takeNewSettingsIfAny();
 
     const AudioSettings set = exchange.current();
@@ -312,11 +342,7 @@ void BandModel<SampleType>::processInSeries(BandModel* const* models, int numMod
                                             juce::dsp::AudioBlock<SampleType>& block) noexcept
 {
     const int numChannels = static_cast<int>(block.getNumChannels());
-    bool fits = numModels <= maxModelsInSeries && (numChannels == 1 || numChannels == 2);
-    for (int m = 0; m < numModels && fits; ++m)
-        fits = models[m]->s1.size() >= static_cast<size_t>(numChannels);
-
-    if (fits)
+    if (fitsPairKernels(models, numModels, numChannels))
     {
         processPairInSeries(models, numModels, block);
         return;
@@ -330,11 +356,95 @@ void BandModel<SampleType>::processInSeries(BandModel* const* models, int numMod
 }
 
 template <typename SampleType>
+bool BandModel<SampleType>::fitsPairKernels(BandModel* const* models, int numModels, int numChannels) noexcept
+{
+    bool fits = numModels <= maxModelsInSeries && (numChannels == 1 || numChannels == 2);
+    for (int m = 0; m < numModels && fits; ++m)
+        fits = models[m]->s1.size() >= static_cast<size_t>(numChannels);
+    return fits;
+}
+
+// Every model takes its newest settings; true when none of their amounts moves in this block, each then
+// at amounts[m].
+template <typename SampleType>
+bool BandModel<SampleType>::takeSettingsOfSteadyBlock(BandModel* const* models, int numModels,
+                                                      double* amounts) noexcept
+{
+    bool steady = true;
+    for (int m = 0; m < numModels; ++m)
+    {
+        auto& model = *models[m];
+        model.takeNewSettingsIfAny();
+        steady = !amountVaries(model.exchange.current(), model.ramp, amounts[m]) && steady;
+    }
+    return steady;
+}
+
+// The models in series through the band kernels, both channels side by side (right null for a mono
+// block), their states and glides carried on as the per-sample calls would leave them.
+template <typename SampleType>
+void BandModel<SampleType>::runSteadyBlock(BandModel* const* models, int numModels, const double* amounts,
+                                           double* left, double* right, int numSamples) noexcept
+{
+    const bool stereo = right != nullptr;
+    BandKernels::Step steps[maxModelsInSeries];
+    BandKernels::States states[maxModelsInSeries];
+    BandKernels::Weights* weights[maxModelsInSeries];
+    for (int m = 0; m < numModels; ++m)
+    {
+        auto& model = *models[m];
+        steps[m] = model.steadyStep(amounts[m]);
+        weights[m] = &model.kernelWeights;
+        states[m] = {{model.s1[0], stereo ? model.s1[1] : 0.0}, {model.s2[0], stereo ? model.s2[1] : 0.0}};
+    }
+
+    BandKernels::active().runSeriesWithWeights(steps, states, weights, numModels, left, right, numSamples);
+
+    const int calls = numSamples * (stereo ? 2 : 1);
+    for (int m = 0; m < numModels; ++m)
+    {
+        auto& model = *models[m];
+        model.s1[0] = states[m].z1[0];
+        model.s2[0] = states[m].z2[0];
+        if (stereo)
+        {
+            model.s1[1] = states[m].z1[1];
+            model.s2[1] = states[m].z2[1];
+        }
+        advanceRamp(model.ramp, calls);
+    }
+}
+
+template <typename SampleType>
+const BandKernels::Step& BandModel<SampleType>::steadyStep(double constantAmount) noexcept
+{
+    if (!keptStepValid || std::memcmp(&constantAmount, &keptStepAmount, sizeof(double)) != 0)
+    {
+        keptStep = PairSettings<DoublePair>(exchange.current(), false, constantAmount).kernelStep();
+        keptStepAmount = constantAmount;
+        keptStepValid = true;
+    }
+    return keptStep;
+}
+
+template <typename SampleType>
 void BandModel<SampleType>::processPairInSeries(BandModel* const* models, int numModels,
                                                 juce::dsp::AudioBlock<SampleType>& block) noexcept
 {
-    // Each model's settings, glide and states are copied in once, so the loop runs on locals. A mono
-    // block runs in the first lane of each pair.
+    const bool stereo = block.getNumChannels() > 1;
+    auto* left = block.getChannelPointer(0);
+    auto* right = stereo ? block.getChannelPointer(1) : left;
+    const int numSamples = static_cast<int>(block.getNumSamples());
+
+    double amounts[maxModelsInSeries];
+    if (takeSettingsOfSteadyBlock(models, numModels, amounts))
+    {
+        runSteadyBlock(models, numModels, amounts, left, stereo ? right : nullptr, numSamples);
+        return;
+    }
+
+    // A glide runs in at least one model: sample by sample. Each model's settings, glide and states are
+    // copied in once, so the loop runs on locals. A mono block runs in the first lane of each pair.
     struct Lane
     {
         AudioSettings set;
@@ -344,72 +454,40 @@ void BandModel<SampleType>::processPairInSeries(BandModel* const* models, int nu
     };
     Lane lanes[maxModelsInSeries];
 
-    const bool stereo = block.getNumChannels() > 1;
-    bool anyAmountVaries = false;
     for (int m = 0; m < numModels; ++m)
     {
         auto& model = *models[m];
         auto& lane = lanes[m];
-        model.takeNewSettingsIfAny();
         lane.set = model.exchange.current();
         lane.ramp = model.ramp;
         double constantAmount = 0.0;
         const bool perSample = amountVaries(lane.set, lane.ramp, constantAmount);
-        anyAmountVaries = anyAmountVaries || perSample;
         lane.pairSet = PairSettings<DoublePair>(lane.set, perSample, constantAmount);
         lane.z1 = DoublePair::of(model.s1[0], stereo ? model.s1[1] : 0.0);
         lane.z2 = DoublePair::of(model.s2[0], stereo ? model.s2[1] : 0.0);
     }
 
-    auto* left = block.getChannelPointer(0);
-    auto* right = stereo ? block.getChannelPointer(1) : left;
-    const int numSamples = static_cast<int>(block.getNumSamples());
-
-    if (!anyAmountVaries)
+    for (int i = 0; i < numSamples; ++i)
     {
-        BandKernels::Step steps[maxModelsInSeries];
-        BandKernels::States states[maxModelsInSeries];
-        BandKernels::Weights* weights[maxModelsInSeries];
+        auto x = DoublePair::of(static_cast<double>(left[i]), stereo ? static_cast<double>(right[i]) : 0.0);
         for (int m = 0; m < numModels; ++m)
         {
-            steps[m] = lanes[m].pairSet.kernelStep();
-            weights[m] = &models[m]->kernelWeights;
-            states[m] = {{lanes[m].z1.first(), lanes[m].z1.second()},
-                         {lanes[m].z2.first(), lanes[m].z2.second()}};
-        }
-        BandKernels::active().runSeriesWithWeights(steps, states, weights, numModels, left,
-                                                   stereo ? right : nullptr, numSamples);
-        for (int m = 0; m < numModels; ++m)
-        {
-            lanes[m].z1 = DoublePair::of(states[m].z1[0], states[m].z1[1]);
-            lanes[m].z2 = DoublePair::of(states[m].z2[0], states[m].z2[1]);
-        }
-    }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            auto x =
-                DoublePair::of(static_cast<double>(left[i]), stereo ? static_cast<double>(right[i]) : 0.0);
-            for (int m = 0; m < numModels; ++m)
+            auto& lane = lanes[m];
+            if (lane.pairSet.perSample)
             {
-                auto& lane = lanes[m];
-                if (lane.pairSet.perSample)
-                {
-                    // Channel 0's call, then channel 1's.
-                    const double k0 = lane.pairSet.scale(nextAmount(lane.set, lane.ramp));
-                    const double k1 = stereo ? lane.pairSet.scale(nextAmount(lane.set, lane.ramp)) : k0;
-                    x = lane.pairSet.step(lane.z1, lane.z2, x, DoublePair::of(k0, k1));
-                }
-                else
-                {
-                    x = lane.pairSet.step(lane.z1, lane.z2, x);
-                }
+                // Channel 0's call, then channel 1's.
+                const double k0 = lane.pairSet.scale(nextAmount(lane.set, lane.ramp));
+                const double k1 = stereo ? lane.pairSet.scale(nextAmount(lane.set, lane.ramp)) : k0;
+                x = lane.pairSet.step(lane.z1, lane.z2, x, DoublePair::of(k0, k1));
             }
-            left[i] = static_cast<SampleType>(x.first());
-            if (stereo)
-                right[i] = static_cast<SampleType>(x.second());
+            else
+            {
+                x = lane.pairSet.step(lane.z1, lane.z2, x);
+            }
         }
+        left[i] = static_cast<SampleType>(x.first());
+        if (stereo)
+            right[i] = static_cast<SampleType>(x.second());
     }
 
     const int callsPerModel = numSamples * (stereo ? 2 : 1);
@@ -448,6 +526,8 @@ template <typename SampleType> void BandModel<SampleType>::flushStates() noexcep
 template <typename SampleType> void BandModel<SampleType>::takeNewSettings() noexcept
 {
     const auto& set = exchange.current();
+
+    keptStepValid = false;
 
     if (set.resetCount != resetsSeen)
     {

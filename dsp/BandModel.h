@@ -48,6 +48,11 @@ public:
     static void processInSeries(BandModel* const* models, int numModels,
                                 juce::dsp::AudioBlock<SampleType>& block) noexcept;
 
+    // What calling process of each model in turn gives, bit for bit (the state flush included), with the
+    // models' filters in one kernel run where their amounts stay put: the base-rate models in the chain.
+    static void processEach(BandModel* const* models, int numModels,
+                            juce::AudioBuffer<SampleType>& buffer) noexcept;
+
     void updateCoefficients();
     void setDriftScale(double newAmount);
     void setGainDecibels(double decibels);
@@ -119,6 +124,12 @@ private:
     static void advanceRamp(Ramp& ramp, int numCalls) noexcept;
     static void processPairInSeries(BandModel* const* models, int numModels,
                                     juce::dsp::AudioBlock<SampleType>& block) noexcept;
+    static bool fitsPairKernels(BandModel* const* models, int numModels, int numChannels) noexcept;
+    static bool takeSettingsOfSteadyBlock(BandModel* const* models, int numModels, double* amounts) noexcept;
+    static void runSteadyBlock(BandModel* const* models, int numModels, const double* amounts, double* left,
+                               double* right, int numSamples) noexcept;
+    const BandKernels::Step& steadyStep(double constantAmount) noexcept;
+    void processAlone(juce::AudioBuffer<SampleType>& buffer) noexcept;
     void takeNewSettingsIfAny() noexcept
     {
         if (exchange.pull())
@@ -151,6 +162,10 @@ private:
     std::vector<double> s2;
     Ramp ramp;
     BandKernels::Weights kernelWeights; // what the block path works out from the filter, while it holds
+    // The kernel step of the current set at a steady amount, kept until the set or that amount changes.
+    BandKernels::Step keptStep{};
+    double keptStepAmount = 0.0;
+    bool keptStepValid = false;
     std::uint64_t drawsSeen = 0;
     std::uint64_t resetsSeen = 0;
 

@@ -1064,20 +1064,19 @@ void PluginProcessor::processChain(juce::AudioBuffer<double>& buffer)
 {
     applyPendingFilterSettings();
 
+    // The base-rate models in one run each block: the four bands too when they are not oversampled.
     if (bandsOversampled)
     {
         processBandsOversampled(buffer);
+        std::array<BandModel<double>*, 2> transformers{&txtrModel, &txhpModel};
+        BandModel<double>::processEach(transformers.data(), static_cast<int>(transformers.size()), buffer);
     }
     else
     {
-        lowBand.process(buffer);
-        lowMidBand.process(buffer);
-        midHighBand.process(buffer);
-        highBand.process(buffer);
+        std::array<BandModel<double>*, 6> models{&lowBand,  &lowMidBand, &midHighBand,
+                                                 &highBand, &txtrModel,  &txhpModel};
+        BandModel<double>::processEach(models.data(), static_cast<int>(models.size()), buffer);
     }
-
-    txtrModel.process(buffer);
-    txhpModel.process(buffer);
 
     biasPreGain->process(buffer);
     SaturationSection::process(*biasSaturator, saturatorPair, harmonicNetwork, buffer);

@@ -8,6 +8,8 @@
 #include <complex>
 #include <limits>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -608,3 +610,92 @@ TEST(BandModel, BlockRunEqualsChannelAfterChannelSampleBySample)
         blockwise.retarget(b);
     }
 }
+
+namespace
+{
+struct EachCase
+{
+    const char* name;
+    int numChannels;
+    bool gliding; // glides running (the models then run one by one), else stepped amounts
+    double level; // of the noise; a tiny one leaves states below the flush limit after every block
+    std::vector<int> lengths;
+};
+
+void PrintTo(const EachCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BandModelEach : public ::testing::TestWithParam<EachCase>
+{
+};
+
+juce::AudioBuffer<double> scaledNoiseBlock(int numChannels, int numSamples, int seed, double level)
+{
+    auto block = noiseBlock(numChannels, numSamples, seed);
+    block.applyGain(level);
+    return block;
+}
+} // namespace
+
+// The base-rate models run as one group must give exactly what calling process of each model in turn
+// gives (the glides carried on, each model's flush after its own block), and, where no flush acts, the
+// per-sample definition channel after channel. The amounts change between some blocks, so the group's
+// kept filter steps must follow them.
+TEST_P(BandModelEach, GivesWhatProcessOfEachModelInTurnGives)
+{
+    const auto& c = GetParam();
+    ModelSet oneByOne(48000.0, c.numChannels);
+    ModelSet grouped(48000.0, c.numChannels);
+    ModelSet perSample(48000.0, c.numChannels);
+    Model* groupedModels[4];
+    for (size_t m = 0; m < 4; ++m)
+    {
+        groupedModels[m] = grouped.models[m].get();
+        for (auto* set : {&oneByOne, &grouped, &perSample})
+            if (!c.gliding)
+                set->models[m]->setUseRamp(false);
+    }
+
+    for (size_t b = 0; b < c.lengths.size(); ++b)
+    {
+        const int blockIndex = static_cast<int>(b);
+        const auto input = scaledNoiseBlock(c.numChannels, c.lengths[b], blockIndex, c.level);
+        auto expected = input;
+        for (auto& model : oneByOne.models)
+            model->process(expected);
+
+        auto actual = input;
+        Model::processEach(groupedModels, 4, actual);
+
+        for (int ch = 0; ch < c.numChannels; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ(actual.getSample(ch, i), expected.getSample(ch, i))
+                    << "block " << b << ", channel " << ch << ", sample " << i;
+
+        if (c.level >= 1.0)
+        {
+            auto definition = input;
+            for (auto& model : perSample.models)
+                for (int ch = 0; ch < c.numChannels; ++ch)
+                    for (int i = 0; i < definition.getNumSamples(); ++i)
+                        definition.setSample(ch, i, model->processSample(ch, definition.getSample(ch, i)));
+            expectSameSamples(actual, definition, blockIndex);
+        }
+
+        if (b % 3 == 1)
+            for (auto* set : {&oneByOne, &grouped, &perSample})
+                set->retarget(blockIndex);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, BandModelEach,
+    ::testing::Values(EachCase{"stereoStepped", 2, false, 1.0, {64, 64, 7, 128, 1, 0, 64, 513}},
+                      EachCase{"monoStepped", 1, false, 1.0, {64, 5, 64, 6, 100, 64}},
+                      EachCase{"stereoGliding", 2, true, 1.0, {64, 64, 300, 64, 13}},
+                      EachCase{"threeChannelsStepped", 3, false, 1.0, {64, 64, 77, 64}},
+                      EachCase{"stereoBelowTheFlushLimit", 2, false, 1.0e-9, {64, 64, 64, 31, 64}},
+                      EachCase{"monoBelowTheFlushLimit", 1, false, 1.0e-9, {64, 17, 64}}),
+    [](const ::testing::TestParamInfo<EachCase>& caseInfo) { return std::string(caseInfo.param.name); });

@@ -28,6 +28,11 @@ struct BandKernels
     struct Weights
     {
         alignas(64) double values[64];
+        // The same for the shorter run that ends a block, one table for each length (1 .. maxTailLength),
+        // each worked out the first time a block ends with it; bit n of tails stands for length n.
+        static constexpr int maxTailLength = 7;
+        alignas(64) double tailValues[maxTailLength][64];
+        unsigned tails = 0;
         Step step{};
         const void* build = nullptr; // the build that worked the values out, null before the first run
     };

@@ -6,7 +6,8 @@
 // `blockLength` samples a model's outputs and its two new states are weighted sums of those samples'
 // inputs and the two states it starts from, so one short row of multiply-adds per input sample (the
 // input broadcast across the lanes) advances a whole stretch at once, and only the two states carry from
-// stretch to stretch.
+// stretch to stretch. The samples at a block's end that do not fill a stretch run as one more, shorter
+// stretch with weights of their own, so a short block costs no set-up of a second way of running.
 
 #include "dsp/BandKernels.h"
 
@@ -16,6 +17,7 @@
 
 namespace
 {
+#if !(defined(__AVX2__) && defined(__FMA__))
 // a * b + c: fused where the build has FMA, else rounded twice.
 inline __m128d mulAdd(__m128d a, __m128d b, __m128d c) noexcept
 {
@@ -97,6 +99,7 @@ void runAny(int numModels, const LaneStep* steps, __m128d* z1, __m128d* z2, doub
         return runFixed<6, stereo>(steps, z1, z2, left, right, count);
     }
 }
+#endif
 
 #if defined(__AVX2__) && defined(__FMA__)
 // Samples a stretch; with the two new states that makes eight rows, one AVX-512 register or two AVX2
@@ -114,52 +117,71 @@ constexpr int numWeights = stateColumn2 + blockRows;
 static_assert(numWeights <= static_cast<int>(sizeof(BandKernels::Weights::values) / sizeof(double)),
               "the weights fit the caller's store");
 
-// The weights, from the per-sample step run on a unit impulse and on each unit state, the three runs
-// side by side in one register. Input j's column is the impulse's response shifted by j rows.
-void workOutWeights(const BandKernels::Step& s, double* weights) noexcept
+// The per-sample step run on a unit impulse and on each unit state, the three runs side by side in one
+// register, for a stretch's worth of samples.
+struct UnitRuns
 {
-    const __m256d outX = _mm256_set1_pd(s.outX), outZ1 = _mm256_set1_pd(s.outZ1),
-                  outZ2 = _mm256_set1_pd(s.outZ2);
-    const __m256d z1X = _mm256_set1_pd(s.z1X), z1Z1 = _mm256_set1_pd(s.z1Z1), z1Z2 = _mm256_set1_pd(s.z1Z2);
-    const __m256d z2X = _mm256_set1_pd(s.z2X), z2Z1 = _mm256_set1_pd(s.z2Z1), z2Z2 = _mm256_set1_pd(s.z2Z2);
-
-    // Lane 0: the impulse; lane 1: the first state at one; lane 2: the second state at one.
-    __m256d x = _mm256_set_pd(0.0, 0.0, 0.0, 1.0);
-    __m256d z1 = _mm256_set_pd(0.0, 0.0, 1.0, 0.0);
-    __m256d z2 = _mm256_set_pd(0.0, 1.0, 0.0, 0.0);
     alignas(32) double out[blockLength][4], state1[blockLength][4], state2[blockLength][4];
-    for (int k = 0; k < blockLength; ++k)
-    {
-        const __m256d y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(outX, x), _mm256_mul_pd(outZ1, z1)),
-                                        _mm256_mul_pd(outZ2, z2));
-        const __m256d next1 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(z1X, x), _mm256_mul_pd(z1Z1, z1)),
-                                            _mm256_mul_pd(z1Z2, z2));
-        z2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(z2X, x), _mm256_mul_pd(z2Z1, z1)),
-                           _mm256_mul_pd(z2Z2, z2));
-        z1 = next1;
-        x = _mm256_setzero_pd();
-        _mm256_store_pd(out[k], y);
-        _mm256_store_pd(state1[k], z1);
-        _mm256_store_pd(state2[k], z2);
-    }
 
-    for (int j = 0; j < blockLength; ++j)
+    explicit UnitRuns(const BandKernels::Step& s) noexcept
+    {
+        const __m256d outX = _mm256_set1_pd(s.outX), outZ1 = _mm256_set1_pd(s.outZ1),
+                      outZ2 = _mm256_set1_pd(s.outZ2);
+        const __m256d z1X = _mm256_set1_pd(s.z1X), z1Z1 = _mm256_set1_pd(s.z1Z1),
+                      z1Z2 = _mm256_set1_pd(s.z1Z2);
+        const __m256d z2X = _mm256_set1_pd(s.z2X), z2Z1 = _mm256_set1_pd(s.z2Z1),
+                      z2Z2 = _mm256_set1_pd(s.z2Z2);
+
+        // Lane 0: the impulse; lane 1: the first state at one; lane 2: the second state at one.
+        __m256d x = _mm256_set_pd(0.0, 0.0, 0.0, 1.0);
+        __m256d z1 = _mm256_set_pd(0.0, 0.0, 1.0, 0.0);
+        __m256d z2 = _mm256_set_pd(0.0, 1.0, 0.0, 0.0);
+        for (int k = 0; k < blockLength; ++k)
+        {
+            const __m256d y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(outX, x), _mm256_mul_pd(outZ1, z1)),
+                                            _mm256_mul_pd(outZ2, z2));
+            const __m256d next1 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(z1X, x), _mm256_mul_pd(z1Z1, z1)),
+                                                _mm256_mul_pd(z1Z2, z2));
+            z2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(z2X, x), _mm256_mul_pd(z2Z1, z1)),
+                               _mm256_mul_pd(z2Z2, z2));
+            z1 = next1;
+            x = _mm256_setzero_pd();
+            _mm256_store_pd(out[k], y);
+            _mm256_store_pd(state1[k], z1);
+            _mm256_store_pd(state2[k], z2);
+        }
+    }
+};
+
+// The weights of a run of `length` samples (1 .. blockLength) in the stretch layout: input j's column is
+// the impulse's response shifted by j rows. The rows and columns of samples past the run stay zero, so a
+// short run is a stretch whose later inputs are silence and whose later outputs are not read.
+void fillWeights(const UnitRuns& runs, int length, double* weights) noexcept
+{
+    for (int i = 0; i < numWeights; ++i)
+        weights[i] = 0.0;
+    for (int j = 0; j < length; ++j)
     {
         double* const column = weights + j * blockRows;
-        for (int k = 0; k < blockLength; ++k)
-            column[k] = k >= j ? out[k - j][0] : 0.0;
-        column[blockLength] = state1[blockLength - 1 - j][0];
-        column[blockLength + 1] = state2[blockLength - 1 - j][0];
+        for (int k = j; k < length; ++k)
+            column[k] = runs.out[k - j][0];
+        column[blockLength] = runs.state1[length - 1 - j][0];
+        column[blockLength + 1] = runs.state2[length - 1 - j][0];
     }
-    for (int k = 0; k < blockLength; ++k)
+    for (int k = 0; k < length; ++k)
     {
-        weights[stateColumn1 + k] = out[k][1];
-        weights[stateColumn2 + k] = out[k][2];
+        weights[stateColumn1 + k] = runs.out[k][1];
+        weights[stateColumn2 + k] = runs.out[k][2];
     }
-    weights[stateColumn1 + blockLength] = state1[blockLength - 1][1];
-    weights[stateColumn1 + blockLength + 1] = state2[blockLength - 1][1];
-    weights[stateColumn2 + blockLength] = state1[blockLength - 1][2];
-    weights[stateColumn2 + blockLength + 1] = state2[blockLength - 1][2];
+    weights[stateColumn1 + blockLength] = runs.state1[length - 1][1];
+    weights[stateColumn1 + blockLength + 1] = runs.state2[length - 1][1];
+    weights[stateColumn2 + blockLength] = runs.state1[length - 1][2];
+    weights[stateColumn2 + blockLength + 1] = runs.state2[length - 1][2];
+}
+
+void workOutWeights(const BandKernels::Step& s, double* weights) noexcept
+{
+    fillWeights(UnitRuns(s), blockLength, weights);
 }
 
 // Which build worked a caller's weights out: this one's own address.
@@ -171,10 +193,26 @@ const double* keptWeights(const BandKernels::Step& s, BandKernels::Weights& kept
     if (kept.build != &thisBuild || std::memcmp(&kept.step, &s, sizeof(s)) != 0)
     {
         workOutWeights(s, kept.values);
+        kept.tails = 0;
         kept.step = s;
         kept.build = &thisBuild;
     }
     return kept.values;
+}
+
+// The weights of a block's last `length` samples (shorter than a stretch), after keptWeights has
+// checked the step.
+const double* keptTailWeights(const BandKernels::Step& s, BandKernels::Weights& kept, int length) noexcept
+{
+    static_assert(blockLength - 1 <= BandKernels::Weights::maxTailLength, "a table for every tail");
+    double* const values = kept.tailValues[length - 1];
+    const unsigned bit = 1u << length;
+    if ((kept.tails & bit) == 0)
+    {
+        fillWeights(UnitRuns(s), length, values);
+        kept.tails |= bit;
+    }
+    return values;
 }
 
 #if defined(__AVX512F__)
@@ -287,20 +325,47 @@ inline void runStretch(const Columns& w, double* samples, Wide::V& s1, Wide::V& 
 }
 
 // One model over the whole block, stretch after stretch (the block stays in the first-level cache for
-// the next model); the two channels' chains from stretch to stretch are independent and overlap.
+// the next model); the two channels' chains from stretch to stretch are independent and overlap. The
+// last `tailLength` samples (fewer than a stretch) run as one more stretch, through tailWeights, on a
+// copy padded with silence, so nothing is read or written past the block.
 template <bool stereo>
-void runModel(const double* weights, BandKernels::States& state, double* left, double* right,
-              int numStretches) noexcept
+void runModel(const double* weights, const double* tailWeights, int tailLength, BandKernels::States& state,
+              double* left, double* right, int numStretches) noexcept
 {
-    const Columns w(weights);
     auto l1 = Wide::broadcast(state.z1[0]), l2 = Wide::broadcast(state.z2[0]);
     auto r1 = Wide::broadcast(state.z1[1]), r2 = Wide::broadcast(state.z2[1]);
-    for (int n = 0; n < numStretches; ++n)
     {
-        runStretch(w, left + n * blockLength, l1, l2);
-        if (stereo)
-            runStretch(w, right + n * blockLength, r1, r2);
+        const Columns w(weights);
+        for (int n = 0; n < numStretches; ++n)
+        {
+            runStretch(w, left + n * blockLength, l1, l2);
+            if (stereo)
+                runStretch(w, right + n * blockLength, r1, r2);
+        }
     }
+
+    if (tailLength > 0)
+    {
+        const Columns w(tailWeights);
+        const int done = numStretches * blockLength;
+        alignas(64) double tail[2][blockRows] = {};
+        for (int i = 0; i < tailLength; ++i)
+        {
+            tail[0][i] = left[done + i];
+            if (stereo)
+                tail[1][i] = right[done + i];
+        }
+        runStretch(w, tail[0], l1, l2);
+        if (stereo)
+            runStretch(w, tail[1], r1, r2);
+        for (int i = 0; i < tailLength; ++i)
+        {
+            left[done + i] = tail[0][i];
+            if (stereo)
+                right[done + i] = tail[1][i];
+        }
+    }
+
     state.z1[0] = Wide::first(l1);
     state.z2[0] = Wide::first(l2);
     if (stereo)
@@ -316,37 +381,26 @@ void runBlocked(const BandKernels::Step* steps, BandKernels::States* states,
                 int count) noexcept
 {
     const int numStretches = count / blockLength;
+    const int tailLength = count - numStretches * blockLength;
     for (int m = 0; m < numModels; ++m)
     {
         if (kept != nullptr)
         {
-            runModel<stereo>(keptWeights(steps[m], *kept[m]), states[m], left, right, numStretches);
+            const double* const weights = keptWeights(steps[m], *kept[m]);
+            const double* const tailWeights =
+                tailLength > 0 ? keptTailWeights(steps[m], *kept[m], tailLength) : nullptr;
+            runModel<stereo>(weights, tailWeights, tailLength, states[m], left, right, numStretches);
         }
         else
         {
+            const UnitRuns runs(steps[m]);
             alignas(64) double weights[numWeights];
-            workOutWeights(steps[m], weights);
-            runModel<stereo>(weights, states[m], left, right, numStretches);
+            alignas(64) double tailWeights[numWeights];
+            fillWeights(runs, blockLength, weights);
+            if (tailLength > 0)
+                fillWeights(runs, tailLength, tailWeights);
+            runModel<stereo>(weights, tailWeights, tailLength, states[m], left, right, numStretches);
         }
-    }
-
-    // The last few samples one by one, through all the models.
-    const int done = numStretches * blockLength;
-    if (done == count)
-        return;
-    LaneStep lanes[BandKernels::maxModels];
-    __m128d z1[BandKernels::maxModels], z2[BandKernels::maxModels];
-    for (int m = 0; m < numModels; ++m)
-    {
-        lanes[m] = laneStepOf(steps[m]);
-        z1[m] = _mm_loadu_pd(states[m].z1);
-        z2[m] = _mm_loadu_pd(states[m].z2);
-    }
-    runAny<stereo>(numModels, lanes, z1, z2, left + done, stereo ? right + done : nullptr, count - done);
-    for (int m = 0; m < numModels; ++m)
-    {
-        _mm_storeu_pd(states[m].z1, z1[m]);
-        _mm_storeu_pd(states[m].z2, z2[m]);
     }
 }
 #endif

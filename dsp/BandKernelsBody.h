@@ -12,6 +12,7 @@
 #include "dsp/BandKernels.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <immintrin.h>
 
@@ -187,10 +188,24 @@ void workOutWeights(const BandKernels::Step& s, double* weights) noexcept
 // Which build worked a caller's weights out: this one's own address.
 const char thisBuild = 0;
 
+// Bit for bit, so a step is never taken for another one (nor -0 for +0), without a call to memcmp.
+inline bool sameStep(const BandKernels::Step& a, const BandKernels::Step& b) noexcept
+{
+    constexpr int numWords = static_cast<int>(sizeof(BandKernels::Step) / sizeof(std::uint64_t));
+    static_assert(sizeof(BandKernels::Step) == numWords * sizeof(std::uint64_t), "whole words");
+    std::uint64_t x[numWords], y[numWords];
+    std::memcpy(x, &a, sizeof(x));
+    std::memcpy(y, &b, sizeof(y));
+    std::uint64_t difference = 0;
+    for (int i = 0; i < numWords; ++i)
+        difference |= x[i] ^ y[i];
+    return difference == 0;
+}
+
 // The model's weights from the caller's store, worked out again if its step or the build changed.
 const double* keptWeights(const BandKernels::Step& s, BandKernels::Weights& kept) noexcept
 {
-    if (kept.build != &thisBuild || std::memcmp(&kept.step, &s, sizeof(s)) != 0)
+    if (kept.build != &thisBuild || !sameStep(kept.step, s))
     {
         workOutWeights(s, kept.values);
         kept.tails = 0;
@@ -326,11 +341,11 @@ inline void runStretch(const Columns& w, double* samples, Wide::V& s1, Wide::V& 
 
 // One model over the whole block, stretch after stretch (the block stays in the first-level cache for
 // the next model); the two channels' chains from stretch to stretch are independent and overlap. The
-// last `tailLength` samples (fewer than a stretch) run as one more stretch, through tailWeights, on a
-// copy padded with silence, so nothing is read or written past the block.
+// block's last samples that do not fill a stretch wait in `tail`, a copy padded with silence, and run as
+// one more stretch through tailWeights (when tailWeights is not null).
 template <bool stereo>
-void runModel(const double* weights, const double* tailWeights, int tailLength, BandKernels::States& state,
-              double* left, double* right, int numStretches) noexcept
+void runModel(const double* weights, const double* tailWeights, BandKernels::States& state, double* left,
+              double* right, int numStretches, double (*tail)[blockRows]) noexcept
 {
     auto l1 = Wide::broadcast(state.z1[0]), l2 = Wide::broadcast(state.z2[0]);
     auto r1 = Wide::broadcast(state.z1[1]), r2 = Wide::broadcast(state.z2[1]);
@@ -344,26 +359,12 @@ void runModel(const double* weights, const double* tailWeights, int tailLength, 
         }
     }
 
-    if (tailLength > 0)
+    if (tailWeights != nullptr)
     {
         const Columns w(tailWeights);
-        const int done = numStretches * blockLength;
-        alignas(64) double tail[2][blockRows] = {};
-        for (int i = 0; i < tailLength; ++i)
-        {
-            tail[0][i] = left[done + i];
-            if (stereo)
-                tail[1][i] = right[done + i];
-        }
         runStretch(w, tail[0], l1, l2);
         if (stereo)
             runStretch(w, tail[1], r1, r2);
-        for (int i = 0; i < tailLength; ++i)
-        {
-            left[done + i] = tail[0][i];
-            if (stereo)
-                right[done + i] = tail[1][i];
-        }
     }
 
     state.z1[0] = Wide::first(l1);
@@ -381,7 +382,19 @@ void runBlocked(const BandKernels::Step* steps, BandKernels::States* states,
                 int count) noexcept
 {
     const int numStretches = count / blockLength;
-    const int tailLength = count - numStretches * blockLength;
+    const int done = numStretches * blockLength;
+    const int tailLength = count - done;
+
+    // The tail goes through every model in the padded copy, which nothing reads or writes past, and
+    // comes back once at the end.
+    alignas(64) double tail[2][blockRows] = {};
+    for (int i = 0; i < tailLength; ++i)
+    {
+        tail[0][i] = left[done + i];
+        if (stereo)
+            tail[1][i] = right[done + i];
+    }
+
     for (int m = 0; m < numModels; ++m)
     {
         if (kept != nullptr)
@@ -389,7 +402,7 @@ void runBlocked(const BandKernels::Step* steps, BandKernels::States* states,
             const double* const weights = keptWeights(steps[m], *kept[m]);
             const double* const tailWeights =
                 tailLength > 0 ? keptTailWeights(steps[m], *kept[m], tailLength) : nullptr;
-            runModel<stereo>(weights, tailWeights, tailLength, states[m], left, right, numStretches);
+            runModel<stereo>(weights, tailWeights, states[m], left, right, numStretches, tail);
         }
         else
         {
@@ -399,8 +412,16 @@ void runBlocked(const BandKernels::Step* steps, BandKernels::States* states,
             fillWeights(runs, blockLength, weights);
             if (tailLength > 0)
                 fillWeights(runs, tailLength, tailWeights);
-            runModel<stereo>(weights, tailWeights, tailLength, states[m], left, right, numStretches);
+            runModel<stereo>(weights, tailLength > 0 ? tailWeights : nullptr, states[m], left, right,
+                             numStretches, tail);
         }
+    }
+
+    for (int i = 0; i < tailLength; ++i)
+    {
+        left[done + i] = tail[0][i];
+        if (stereo)
+            right[done + i] = tail[1][i];
     }
 }
 #endif

@@ -50,27 +50,38 @@ std::atomic<Level>& limit() noexcept
 }
 } // namespace
 
-Level InstructionSet::highest() noexcept
+Level InstructionSet::workOutHighest() noexcept
 {
     static const Level available = detectHighest();
+    highestLevel.store(static_cast<int>(available), std::memory_order_relaxed);
     return available;
 }
 
-Level InstructionSet::active() noexcept
+// Looks at the limit again after storing: a limit changed meanwhile by another thread is not
+// overwritten with the level of the one before.
+Level InstructionSet::workOutActive() noexcept
 {
-    const auto cap = limit().load(std::memory_order_relaxed);
     const auto available = highest();
-    return cap < available ? cap : available;
+    for (;;)
+    {
+        const auto cap = limit().load(std::memory_order_acquire);
+        const auto level = cap < available ? cap : available;
+        activeLevel.store(static_cast<int>(level), std::memory_order_seq_cst);
+        if (limit().load(std::memory_order_seq_cst) == cap)
+            return level;
+    }
 }
 
 void InstructionSet::limitTo(Level level) noexcept
 {
-    limit().store(level, std::memory_order_relaxed);
+    limit().store(level);
+    workOutActive();
 }
 
 void InstructionSet::removeLimit() noexcept
 {
-    limit().store(Level::avx512, std::memory_order_relaxed);
+    limit().store(Level::avx512);
+    workOutActive();
 }
 
 void InstructionSet::forceBaseline(bool shouldForce) noexcept

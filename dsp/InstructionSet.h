@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // Which build of the vectorised DSP kernels runs: AVX-512 where the processor has it (eight doubles an
 // instruction), else AVX2 + FMA (four), else the baseline x86-64 build (SSE2, two). All of them give the
 // same sound within far less than anything audible; tests run every build the processor has.
@@ -19,10 +21,19 @@ public:
     };
 
     // The level every kernel uses now: the highest the processor has, within the limit. Any thread.
-    static Level active() noexcept;
+    // Every kernel table asks for it once a block or more, so after the first call it is one load.
+    static Level active() noexcept
+    {
+        const int level = activeLevel.load(std::memory_order_relaxed);
+        return level >= 0 ? static_cast<Level>(level) : workOutActive();
+    }
 
     // The highest level this processor can run at all.
-    static Level highest() noexcept;
+    static Level highest() noexcept
+    {
+        const int level = highestLevel.load(std::memory_order_relaxed);
+        return level >= 0 ? static_cast<Level>(level) : workOutHighest();
+    }
 
     // Tests only: change the limit between blocks, never while one runs.
     static void limitTo(Level level) noexcept;
@@ -41,7 +52,8 @@ public:
     // Of a kernel table's builds (null where one is not compiled in or the processor lacks it), the one
     // that runs now: the highest at or below the active level.
     template <typename Kernels>
-    static const Kernels& pick(const Kernels& baseline, const Kernels* avx2Fma, const Kernels* avx512) noexcept
+    static const Kernels& pick(const Kernels& baseline, const Kernels* avx2Fma,
+                               const Kernels* avx512) noexcept
     {
         const auto level = active();
         if (avx512 != nullptr && level >= Level::avx512)
@@ -52,4 +64,13 @@ public:
     }
 
     InstructionSet() = delete;
+
+private:
+    static Level workOutActive() noexcept;
+    static Level workOutHighest() noexcept;
+
+    // -1 until worked out; constant-initialised, so a kernel table asked for during static
+    // initialisation finds them in a known state.
+    inline static std::atomic<int> activeLevel{-1};
+    inline static std::atomic<int> highestLevel{-1};
 };

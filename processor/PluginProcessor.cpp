@@ -753,7 +753,9 @@ void PluginProcessor::applyBiasSettings()
 // Audio thread, at the start of a block, inside the callback lock that the wrapper holds around it.
 void PluginProcessor::applyDeferredChanges()
 {
-    if (biasSettingsPending.exchange(false))
+    // A plain load first: most blocks find nothing pending, and an exchange costs a locked
+    // instruction every block. The exchange still takes the flag, and orders what was stored before it.
+    if (biasSettingsPending.load(std::memory_order_relaxed) && biasSettingsPending.exchange(false))
         applyBiasSettings();
 
     applyDeferredOversamplingSwitch();
@@ -762,7 +764,8 @@ void PluginProcessor::applyDeferredChanges()
 // Nothing here allocates: the bands keep their channel count.
 void PluginProcessor::applyDeferredOversamplingSwitch()
 {
-    if (!oversamplingSwitchPending.exchange(false))
+    if (!oversamplingSwitchPending.load(std::memory_order_relaxed) ||
+        !oversamplingSwitchPending.exchange(false))
         return;
 
     switchBandRate();
@@ -1036,8 +1039,8 @@ void PluginProcessor::processDoubleBlock(juce::AudioBuffer<double>& buffer, bool
     dryDelay->write(buffer);
 
     const auto input = measureBlock(buffer);
-    updateHeldMeter(meterLevels[0], input, 0, meterMeasureRms);
-    updateHeldMeter(meterLevels[4], input, 0, meterMeasurePeak);
+    updateHeldMeter(0, input, 0, meterMeasureRms);
+    updateHeldMeter(4, input, 0, meterMeasurePeak);
     updateFastMeter(meterLevels[8], input, 0);
     meterInputSecondChannel(input);
 
@@ -1475,7 +1478,7 @@ PluginProcessor::BlockLevels PluginProcessor::measureBlock(const juce::AudioBuff
     {
         const auto measure = measureChannel(buffer, channel);
         levels.rmsDb[static_cast<size_t>(channel)] = measureToDecibels(measure.rms);
-        levels.peakDb[static_cast<size_t>(channel)] = measureToDecibels(measure.magnitude);
+        levels.peakMagnitude[static_cast<size_t>(channel)] = measure.magnitude;
     }
     return levels;
 }
@@ -1493,21 +1496,40 @@ void PluginProcessor::updateFastMeter(MeterLevel& level, const BlockLevels& bloc
         level.jumpTo(value, now);
 }
 
-void PluginProcessor::updateHeldMeter(MeterLevel& level, const BlockLevels& block, int channel, int measure)
+void PluginProcessor::updateHeldMeter(int meterIndex, const BlockLevels& block, int channel, int measure)
 {
     // Only channels 0 and 1 have held levels (and release timers); others are measured by nobody.
     if (channel != 0 && channel != 1)
         return;
 
+    auto& level = meterLevels[static_cast<size_t>(meterIndex)];
+    const auto now = meterRampClock.now();
+    const auto current = level.getCurrentValue(now);
+
     auto value = static_cast<double>(meterFloorDb);
+    bool rises = false;
     if (channel < block.numChannels && channel < getMainBusNumInputChannels())
-        value = measure == meterMeasureRms ? block.rmsDb[static_cast<size_t>(channel)]
-                                           : block.peakDb[static_cast<size_t>(channel)];
+    {
+        const auto c = static_cast<size_t>(channel);
+        if (measure == meterMeasureRms)
+        {
+            value = block.rmsDb[c];
+            rises = value > current;
+        }
+        else if (heldPeakGates[static_cast<size_t>(meterIndex - 4)].mayRaise(block.peakMagnitude[c], current))
+        {
+            value = measureToDecibels(block.peakMagnitude[c]);
+            rises = value > current;
+        }
+    }
+    else
+    {
+        rises = value > current;
+    }
 
     // Each channel's held levels share one release timer.
     auto& state = meterReleased[static_cast<size_t>(channel)];
-    const auto now = meterRampClock.now();
-    if (value > level.getCurrentValue(now))
+    if (rises)
     {
         level.jumpTo(value, now);
         state.store(holdRestartPending, std::memory_order_release);
@@ -1523,8 +1545,8 @@ void PluginProcessor::meterInputSecondChannel(const BlockLevels& block)
     const auto inputs = getMainBusNumInputChannels();
     if (inputs > 1)
     {
-        updateHeldMeter(meterLevels[1], block, 1, meterMeasureRms);
-        updateHeldMeter(meterLevels[5], block, 1, meterMeasurePeak);
+        updateHeldMeter(1, block, 1, meterMeasureRms);
+        updateHeldMeter(5, block, 1, meterMeasurePeak);
     }
     if (inputs == 2)
         updateFastMeter(meterLevels[9], block, 1);
@@ -1537,13 +1559,13 @@ void PluginProcessor::meterOutput(const BlockLevels& block)
     if (inputs == 2)
         updateFastMeter(meterLevels[11], block, 1);
 
-    updateHeldMeter(meterLevels[2], block, 0, meterMeasureRms);
+    updateHeldMeter(2, block, 0, meterMeasureRms);
     if (inputs > 1)
-        updateHeldMeter(meterLevels[3], block, 1, meterMeasureRms);
+        updateHeldMeter(3, block, 1, meterMeasureRms);
 
-    updateHeldMeter(meterLevels[6], block, 0, meterMeasurePeak);
+    updateHeldMeter(6, block, 0, meterMeasurePeak);
     if (inputs > 1)
-        updateHeldMeter(meterLevels[7], block, 1, meterMeasurePeak);
+        updateHeldMeter(7, block, 1, meterMeasurePeak);
 }
 
 void PluginProcessor::restMetersAtFloor()

@@ -14,6 +14,7 @@
 #include "dsp/SaturationSection.h"
 #include "dsp/SaturatorPair.h"
 #include "presets/PresetFiles.h"
+#include "processor/HeldPeakGate.h"
 #include "processor/MessageThreadIdentity.h"
 #include "processor/MeterLevel.h"
 
@@ -302,18 +303,19 @@ private:
     // Metering, audio thread. updateHeldMeter's measure is meterMeasureRms or meterMeasurePeak.
     static constexpr int meterMeasurePeak = 0;
     static constexpr int meterMeasureRms = 1;
-    // The measures of channels 0 and 1 of one block in dB, each scanned and converted once: the held
-    // and the fast RMS level share their RMS.
+    // The measures of channels 0 and 1 of one block, each scanned once: the RMS in dB (the held and
+    // the fast RMS level share it), the peak as a magnitude, converted to dB only where it may raise a
+    // held peak level (see HeldPeakGate).
     struct BlockLevels
     {
         std::array<double, 2> rmsDb{-100.0, -100.0};
-        std::array<double, 2> peakDb{-100.0, -100.0};
+        std::array<double, 2> peakMagnitude{0.0, 0.0};
         int numChannels = 0; // of the two, how many the block has
     };
     static BlockLevels measureBlock(const juce::AudioBuffer<double>& buffer);
     void updateFastMeter(MeterLevel& level, const BlockLevels& block, int channel);
-    void updateHeldMeter(MeterLevel& level, const BlockLevels& block, int channel,
-                         int measure);
+    // meterIndex: one of the held levels, 0-7 in meterLevels.
+    void updateHeldMeter(int meterIndex, const BlockLevels& block, int channel, int measure);
     void meterInputSecondChannel(const BlockLevels& block);
     void meterOutput(const BlockLevels& block);
     // An empty block puts every level at rest at once.
@@ -334,6 +336,8 @@ private:
     // 0-3 held RMS, 4-7 held peak, 8-11 fast RMS; in each group input 0, input 1, output 0,
     // output 1.
     std::array<MeterLevel, 12> meterLevels;
+    // One for each held peak level, 4-7.
+    std::array<HeldPeakGate, 4> heldPeakGates;
     MeterLevel::Clock meterRampClock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginProcessor)

@@ -16,8 +16,8 @@ public:
     void meterBlock(const juce::AudioBuffer<double>& input, const juce::AudioBuffer<double>& output)
     {
         const auto in = PluginProcessor::measureBlock(input);
-        processor.updateHeldMeter(processor.meterLevels[0], in, 0, PluginProcessor::meterMeasureRms);
-        processor.updateHeldMeter(processor.meterLevels[4], in, 0, PluginProcessor::meterMeasurePeak);
+        processor.updateHeldMeter(0, in, 0, PluginProcessor::meterMeasureRms);
+        processor.updateHeldMeter(4, in, 0, PluginProcessor::meterMeasurePeak);
         processor.updateFastMeter(processor.meterLevels[8], in, 0);
         processor.meterInputSecondChannel(in);
         processor.meterOutput(PluginProcessor::measureBlock(output));

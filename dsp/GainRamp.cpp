@@ -19,7 +19,11 @@ void GainRamp::process(juce::AudioBuffer<double>& buffer) noexcept
     const float start = static_cast<float>(currentGain.load()) * gainScale;
     const float end = static_cast<float>(target) * gainScale;
 
-    if (glide == Glide::geometric && start != end && start > 0.0f && end > 0.0f)
+    if (start == end && start == 1.0f)
+    {
+        // A steady unity gain leaves every sample as it is (as the framework's ramp does).
+    }
+    else if (glide == Glide::geometric && start != end && start > 0.0f && end > 0.0f)
     {
         applyGeometricRamp(buffer, static_cast<double>(start), static_cast<double>(end));
     }
@@ -33,8 +37,9 @@ void GainRamp::process(juce::AudioBuffer<double>& buffer) noexcept
     }
 
     // The target this block glided to, not one stored while it ran: that one gets its own glide in
-    // the next block instead of a step at its start.
-    currentGain.store(target);
+    // the next block instead of a step at its start. A release store: readers need only this value,
+    // and a full fence every block would cost more than the rest of a steady gain.
+    currentGain.store(target, std::memory_order_release);
 }
 
 void GainRamp::applyGeometricRamp(juce::AudioBuffer<double>& buffer, double start, double end) noexcept

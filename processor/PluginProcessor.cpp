@@ -1038,11 +1038,7 @@ void PluginProcessor::processDoubleBlock(juce::AudioBuffer<double>& buffer, bool
     // Kept running, so that switching Bypass on plays this input, delayed, not old audio.
     dryDelay->write(buffer);
 
-    const auto input = measureBlock(buffer);
-    updateHeldMeter(0, input, 0, meterMeasureRms);
-    updateHeldMeter(4, input, 0, meterMeasurePeak);
-    updateFastMeter(meterLevels[8], input, 0);
-    meterInputSecondChannel(input);
+    meterInput(measureBlock(buffer));
 
     processChain(buffer);
 
@@ -1483,32 +1479,39 @@ PluginProcessor::BlockLevels PluginProcessor::measureBlock(const juce::AudioBuff
     return levels;
 }
 
-void PluginProcessor::updateFastMeter(MeterLevel& level, const BlockLevels& block, int channel)
+PluginProcessor::MeterGroup PluginProcessor::meterGroup() const
 {
-    auto value = -100.0;
-    if (channel >= 0 && channel < block.numChannels && channel < getTotalNumInputChannels())
-        value = block.rmsDb[static_cast<size_t>(channel)];
-
-    const auto now = meterRampClock.now();
-    if (level.getCurrentValue(now) > value)
-        level.setTargetValue(value, now);
-    else
-        level.jumpTo(value, now);
+    return {meterRampClock.now(), getMainBusNumInputChannels(), getTotalNumInputChannels()};
 }
 
-void PluginProcessor::updateHeldMeter(int meterIndex, const BlockLevels& block, int channel, int measure)
+void PluginProcessor::updateFastMeter(const MeterGroup& group, int meterIndex, const BlockLevels& block,
+                                      int channel)
+{
+    auto value = -100.0;
+    if (channel >= 0 && channel < block.numChannels && channel < group.totalInputs)
+        value = block.rmsDb[static_cast<size_t>(channel)];
+
+    auto& level = meterLevels[static_cast<size_t>(meterIndex)];
+    if (level.getCurrentValue(group.now) > value)
+        level.setTargetValue(value, group.now);
+    else
+        level.jumpTo(value, group.now);
+}
+
+void PluginProcessor::updateHeldMeter(const MeterGroup& group, int meterIndex, const BlockLevels& block,
+                                      int channel, int measure)
 {
     // Only channels 0 and 1 have held levels (and release timers); others are measured by nobody.
     if (channel != 0 && channel != 1)
         return;
 
     auto& level = meterLevels[static_cast<size_t>(meterIndex)];
-    const auto now = meterRampClock.now();
+    const auto now = group.now;
     const auto current = level.getCurrentValue(now);
 
     auto value = static_cast<double>(meterFloorDb);
     bool rises = false;
-    if (channel < block.numChannels && channel < getMainBusNumInputChannels())
+    if (channel < block.numChannels && channel < group.mainInputs)
     {
         const auto c = static_cast<size_t>(channel);
         if (measure == meterMeasureRms)
@@ -1540,32 +1543,36 @@ void PluginProcessor::updateHeldMeter(int meterIndex, const BlockLevels& block, 
     }
 }
 
-void PluginProcessor::meterInputSecondChannel(const BlockLevels& block)
+void PluginProcessor::meterInput(const BlockLevels& block)
 {
-    const auto inputs = getMainBusNumInputChannels();
-    if (inputs > 1)
+    const auto group = meterGroup();
+    updateHeldMeter(group, 0, block, 0, meterMeasureRms);
+    updateHeldMeter(group, 4, block, 0, meterMeasurePeak);
+    updateFastMeter(group, 8, block, 0);
+    if (group.mainInputs > 1)
     {
-        updateHeldMeter(1, block, 1, meterMeasureRms);
-        updateHeldMeter(5, block, 1, meterMeasurePeak);
+        updateHeldMeter(group, 1, block, 1, meterMeasureRms);
+        updateHeldMeter(group, 5, block, 1, meterMeasurePeak);
     }
-    if (inputs == 2)
-        updateFastMeter(meterLevels[9], block, 1);
+    if (group.mainInputs == 2)
+        updateFastMeter(group, 9, block, 1);
 }
 
 void PluginProcessor::meterOutput(const BlockLevels& block)
 {
-    const auto inputs = getMainBusNumInputChannels();
-    updateFastMeter(meterLevels[10], block, 0);
+    const auto group = meterGroup();
+    const auto inputs = group.mainInputs;
+    updateFastMeter(group, 10, block, 0);
     if (inputs == 2)
-        updateFastMeter(meterLevels[11], block, 1);
+        updateFastMeter(group, 11, block, 1);
 
-    updateHeldMeter(2, block, 0, meterMeasureRms);
+    updateHeldMeter(group, 2, block, 0, meterMeasureRms);
     if (inputs > 1)
-        updateHeldMeter(3, block, 1, meterMeasureRms);
+        updateHeldMeter(group, 3, block, 1, meterMeasureRms);
 
-    updateHeldMeter(6, block, 0, meterMeasurePeak);
+    updateHeldMeter(group, 6, block, 0, meterMeasurePeak);
     if (inputs > 1)
-        updateHeldMeter(7, block, 1, meterMeasurePeak);
+        updateHeldMeter(group, 7, block, 1, meterMeasurePeak);
 }
 
 void PluginProcessor::restMetersAtFloor()

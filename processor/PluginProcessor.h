@@ -313,10 +313,20 @@ private:
         int numChannels = 0; // of the two, how many the block has
     };
     static BlockLevels measureBlock(const juce::AudioBuffer<double>& buffer);
-    void updateFastMeter(MeterLevel& level, const BlockLevels& block, int channel);
-    // meterIndex: one of the held levels, 0-7 in meterLevels.
-    void updateHeldMeter(int meterIndex, const BlockLevels& block, int channel, int measure);
-    void meterInputSecondChannel(const BlockLevels& block);
+    // What the updates of one group of levels (the input's, the output's) share, read once a group: the
+    // ramp clock's time and the input channel counts.
+    struct MeterGroup
+    {
+        MeterLevel::Time now;
+        int mainInputs = 0;
+        int totalInputs = 0;
+    };
+    MeterGroup meterGroup() const;
+    // meterIndex: the level's index in meterLevels (held 0-7, fast 8-11).
+    void updateFastMeter(const MeterGroup& group, int meterIndex, const BlockLevels& block, int channel);
+    void updateHeldMeter(const MeterGroup& group, int meterIndex, const BlockLevels& block, int channel,
+                         int measure);
+    void meterInput(const BlockLevels& block);
     void meterOutput(const BlockLevels& block);
     // An empty block puts every level at rest at once.
     void restMetersAtFloor();

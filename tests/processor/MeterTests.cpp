@@ -15,11 +15,7 @@ public:
 
     void meterBlock(const juce::AudioBuffer<double>& input, const juce::AudioBuffer<double>& output)
     {
-        const auto in = PluginProcessor::measureBlock(input);
-        processor.updateHeldMeter(0, in, 0, PluginProcessor::meterMeasureRms);
-        processor.updateHeldMeter(4, in, 0, PluginProcessor::meterMeasurePeak);
-        processor.updateFastMeter(processor.meterLevels[8], in, 0);
-        processor.meterInputSecondChannel(in);
+        processor.meterInput(PluginProcessor::measureBlock(input));
         processor.meterOutput(PluginProcessor::measureBlock(output));
     }
 

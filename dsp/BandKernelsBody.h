@@ -188,22 +188,24 @@ void workOutWeights(const BandKernels::Step& s, double* weights) noexcept
 // Which build worked a caller's weights out: this one's own address.
 const char thisBuild = 0;
 
-// Bit for bit, so a step is never taken for another one (nor -0 for +0): two registers and a word of
-// each, without a call to memcmp.
+// Bit for bit, so a step is never taken for another one (nor -0 for +0), without a call to memcmp. Word
+// by word: the caller has usually just copied the step, and a wider load of what narrower stores wrote
+// would wait for them to reach the cache.
 inline bool sameStep(const BandKernels::Step& a, const BandKernels::Step& b) noexcept
 {
-    static_assert(sizeof(BandKernels::Step) == 9 * sizeof(double), "nine weights");
+    constexpr std::size_t numWords = sizeof(BandKernels::Step) / sizeof(std::uint64_t);
+    static_assert(sizeof(BandKernels::Step) == numWords * sizeof(std::uint64_t), "whole words");
     const auto* p = reinterpret_cast<const char*>(&a);
     const auto* q = reinterpret_cast<const char*>(&b);
-    const __m256i first = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)));
-    const __m256i second = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)),
-                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)));
-    std::uint64_t last = 0, otherLast = 0;
-    std::memcpy(&last, p + 64, sizeof(last));
-    std::memcpy(&otherLast, q + 64, sizeof(otherLast));
-    const __m256i both = _mm256_or_si256(first, second);
-    return _mm256_testz_si256(both, both) != 0 && last == otherLast;
+    for (std::size_t i = 0; i < numWords; ++i)
+    {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, p + i * sizeof(x), sizeof(x));
+        std::memcpy(&y, q + i * sizeof(y), sizeof(y));
+        if (x != y)
+            return false;
+    }
+    return true;
 }
 
 // The model's weights from the caller's store, worked out again if its step or the build changed.

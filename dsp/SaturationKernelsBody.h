@@ -1003,7 +1003,12 @@ struct CurveBatch
 
     template <int stretch> void add(const double* samples, double drive) noexcept
     {
-        for (int i = 0; i < stretch; i += lanes)
+        add(samples, stretch, drive);
+    }
+
+    void add(const double* samples, int length, double drive) noexcept
+    {
+        for (int i = 0; i < length; i += lanes)
         {
             inputs[size] = samples + i;
             drives[size++] = drive;
@@ -1209,6 +1214,83 @@ private:
     __m128 values[stretchCount][groupCount];
 };
 
+// One level over a span of up to two stretches at once, its trackers run straight after its curves: the
+// bias stage's first two stretches before the pipeline fills, the network's last two after it drains.
+// There the level runs on its own and leaves the processor little else to do, and one span of two waits
+// out the curves' latency once instead of twice.
+template <int numChannels, bool isNetwork>
+void runLevelOverSpan(double* const* channels, SectionStretch span,
+                      SaturationKernels::Section& settings) noexcept
+{
+    constexpr auto maxLength = static_cast<std::size_t>(2 * sectionStretch<numChannels>);
+    constexpr int numSines = isNetwork ? 2 : 1;
+    constexpr int firstSine = isNetwork ? 2 : 0;
+    constexpr auto channelCount = static_cast<std::size_t>(numChannels);
+    const int length = (span.count + lanes - 1) / lanes * lanes;
+
+    alignas(64) double samples[channelCount][maxLength];
+    alignas(64) double via[2][channelCount][maxLength];
+    alignas(64) float curves[2 * channelCount][maxLength];
+    float* rows[2 * channelCount];
+    float coefficients[2 * channelCount];
+    float states[2 * channelCount];
+    double* targets[2 * channelCount];
+    double dryWeights[2 * channelCount];
+
+    CurveBatch cubics, folds;
+    double* cubicOutputs[maxSectionGroups];
+    double cubicDryWeights[maxSectionGroups];
+    float* foldOutputs[maxSectionGroups];
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (int i = 0; i < length; ++i)
+            samples[c][i] = i < span.count ? channels[c][span.start + i] : 0.0;
+        for (int sine = 0; sine < numSines; ++sine)
+        {
+            double* const curveInput = isNetwork ? via[sine][c] : samples[c];
+            if (isNetwork)
+            {
+                for (int i = 0; i < length; i += lanes)
+                {
+                    cubicOutputs[cubics.size + i / lanes] = curveInput + i;
+                    cubicDryWeights[cubics.size + i / lanes] = settings.cubicDryWeights[1 + sine];
+                    foldOutputs[folds.size + i / lanes] = curves[sine * numChannels + c] + i;
+                }
+                cubics.add(samples[c], length, settings.cubicDrives[1 + sine]);
+            }
+            else
+            {
+                for (int i = 0; i < length; i += lanes)
+                    foldOutputs[folds.size + i / lanes] = curves[c] + i;
+            }
+            folds.add(curveInput, length, settings.sineDrives[firstSine + sine]);
+
+            const int row = sine * numChannels + c;
+            const int tracker = (firstSine + sine) * numChannels + c;
+            rows[row] = curves[row];
+            coefficients[row] = settings.coefficients[tracker];
+            states[row] = settings.states[tracker];
+            targets[row] = curveInput;
+            dryWeights[row] = settings.sineDryWeights[firstSine + sine];
+        }
+    }
+
+    const auto nothingInBetween = [] {};
+    cubicBatch(cubics, cubicOutputs, settings.minus4dB, cubicDryWeights, nothingInBetween);
+    foldBatch(folds, foldOutputs, nothingInBetween);
+    trackDc<true>(rows, coefficients, states, numSines * numChannels, span.count, targets, dryWeights,
+                  settings.plus4dB);
+
+    for (int sine = 0; sine < numSines; ++sine)
+        for (int c = 0; c < numChannels; ++c)
+            settings.states[(firstSine + sine) * numChannels + c] = states[sine * numChannels + c];
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < span.count; ++i)
+            channels[c][span.start + i] =
+                isNetwork ? ((via[0][c][i] - via[1][c][i]) + samples[c][i]) * settings.networkGain
+                          : samples[c][i];
+}
+
 template <int numChannels>
 void runSection(double* const* channels, int numSamples, SaturationKernels::Section& settings) noexcept
 {
@@ -1246,7 +1328,13 @@ void runSection(double* const* channels, int numSamples, SaturationKernels::Sect
     const auto advancePending = [&pending]() { pending.advance(); };
 
     const int numStretches = (numSamples + stretch - 1) / stretch;
-    for (int index = 0; index < numStretches + 2 * sectionLag; ++index)
+    // With two stretches or more, the bias stage's first two and the network's last two run as spans.
+    const bool runsEnds = numStretches >= 2;
+    if (runsEnds)
+        runLevelOverSpan<numChannels, false>(
+            channels, {0, numSamples < 2 * stretch ? numSamples : 2 * stretch}, settings);
+    const int lastIndex = numStretches + 2 * sectionLag - (runsEnds ? 2 : 0);
+    for (int index = runsEnds ? 2 : 0; index < lastIndex; ++index)
     {
         Step& step = steps[index & 1];
         step.first = sectionStretchAt<stretch>(index, numSamples);
@@ -1347,6 +1435,11 @@ void runSection(double* const* channels, int numSamples, SaturationKernels::Sect
         complete(step);
     }
     pending.finish(settings, complete);
+    if (runsEnds)
+    {
+        const int start = (numStretches - 2) * stretch;
+        runLevelOverSpan<numChannels, true>(channels, {start, numSamples - start}, settings);
+    }
 }
 
 void sectionArray(double* const* channels, int numChannels, int numSamples,

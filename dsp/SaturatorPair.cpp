@@ -2,7 +2,8 @@
 
 SaturatorPair::SaturatorPair(DSPContext* rateContext)
     : context(rateContext), stageA(std::make_unique<Ferrox>(context)),
-      stageB(std::make_unique<Ferrox>(context))
+      stageB(std::make_unique<Ferrox>(context)),
+      trimAsGain(trimDb > -100.0f ? std::pow(10.0f, trimDb * 0.05f) : 0.0f)
 {
 }
 
@@ -26,7 +27,7 @@ void SaturatorPair::setDrives(float driveOfB, float driveOfA)
 
 float SaturatorPair::trimGain() const
 {
-    return trimDb > -100.0f ? std::pow(10.0f, trimDb * 0.05f) : 0.0f;
+    return trimAsGain;
 }
 
 void SaturatorPair::process(juce::AudioBuffer<double>& buffer)

@@ -26,6 +26,8 @@ private:
     std::unique_ptr<Ferrox> stageA;
     std::unique_ptr<Ferrox> stageB;
     float trimDb = -0.1f;
+    // The trim as a gain, worked out once: the audio thread asks for it every block.
+    float trimAsGain;
     float dcCutoff = 20.0f;
 
     friend class ReferenceChain;

@@ -44,7 +44,8 @@ protected:
 };
 
 // The pipelined section against the three stages one after the other, block after block, with block
-// lengths around its stretches (one sample, a stretch less or more one, several stretches and a tail),
+// lengths around its stretches (one sample, a stretch less or more one, two or three stretches, several
+// stretches and a tail),
 // a loud block that drives every curve hard and a block with a NaN and an infinity in it, after which
 // the trackers restart: the same samples bit for bit (NaN where NaN), and the same tracker states
 // afterwards, since the next block starts from them.
@@ -59,7 +60,7 @@ TEST_P(SaturationSectionRun, GivesTheSamplesOfTheStagesRunOneAfterTheOther)
 
     juce::Random random(17);
     int blockIndex = 0;
-    for (const int length : {1, 63, 64, 65, 130, 512, 7, 200, 64, 1000})
+    for (const int length : {1, 63, 64, 65, 130, 512, 7, 200, 64, 1000, 16, 20, 40, 9})
     {
         juce::AudioBuffer<double> expected(c.numChannels, length);
         for (int channel = 0; channel < c.numChannels; ++channel)

@@ -1243,8 +1243,11 @@ void runLevelOverSpan(double* const* channels, SectionStretch span,
     float* foldOutputs[maxSectionGroups];
     for (int c = 0; c < numChannels; ++c)
     {
-        for (int i = 0; i < length; ++i)
-            samples[c][i] = i < span.count ? channels[c][span.start + i] : 0.0;
+        int k = 0;
+        for (; k + lanes <= span.count; k += lanes)
+            store(samples[c] + k, load(channels[c] + span.start + k));
+        for (; k < length; ++k)
+            samples[c][k] = k < span.count ? channels[c][span.start + k] : 0.0;
         for (int sine = 0; sine < numSines; ++sine)
         {
             double* const curveInput = isNetwork ? via[sine][c] : samples[c];
@@ -1285,10 +1288,17 @@ void runLevelOverSpan(double* const* channels, SectionStretch span,
         for (int c = 0; c < numChannels; ++c)
             settings.states[(firstSine + sine) * numChannels + c] = states[sine * numChannels + c];
     for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < span.count; ++i)
-            channels[c][span.start + i] =
-                isNetwork ? ((via[0][c][i] - via[1][c][i]) + samples[c][i]) * settings.networkGain
-                          : samples[c][i];
+    {
+        double* const to = channels[c] + span.start;
+        int i = 0;
+        for (; i + lanes <= span.count; i += lanes)
+            store(to + i, isNetwork ? ((load(via[0][c] + i) - load(via[1][c] + i)) + load(samples[c] + i)) *
+                                          settings.networkGain
+                                    : load(samples[c] + i));
+        for (; i < span.count; ++i)
+            to[i] = isNetwork ? ((via[0][c][i] - via[1][c][i]) + samples[c][i]) * settings.networkGain
+                              : samples[c][i];
+    }
 }
 
 template <int numChannels>

@@ -393,13 +393,17 @@ void runBlocked(const BandKernels::Step* steps, BandKernels::States* states,
 
     // The tail goes through every model in the padded copy, which nothing reads or writes past, and
     // comes back once at the end.
+    // Copied sample by sample up to the stretch's length: a loop over the tail's own count would become
+    // calls to memcpy, which cost more than the few samples.
     alignas(64) double tail[2][blockRows] = {};
-    for (int i = 0; i < tailLength; ++i)
-    {
-        tail[0][i] = left[done + i];
-        if (stereo)
-            tail[1][i] = right[done + i];
-    }
+#pragma GCC unroll 8
+    for (int i = 0; i < blockLength; ++i)
+        if (i < tailLength)
+        {
+            tail[0][i] = left[done + i];
+            if (stereo)
+                tail[1][i] = right[done + i];
+        }
 
     for (int m = 0; m < numModels; ++m)
     {
@@ -423,12 +427,14 @@ void runBlocked(const BandKernels::Step* steps, BandKernels::States* states,
         }
     }
 
-    for (int i = 0; i < tailLength; ++i)
-    {
-        left[done + i] = tail[0][i];
-        if (stereo)
-            right[done + i] = tail[1][i];
-    }
+#pragma GCC unroll 8
+    for (int i = 0; i < blockLength; ++i)
+        if (i < tailLength)
+        {
+            left[done + i] = tail[0][i];
+            if (stereo)
+                right[done + i] = tail[1][i];
+        }
 }
 #endif
 

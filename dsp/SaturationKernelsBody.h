@@ -666,7 +666,8 @@ inline float removeTrackedDcOnce(float e, float c, float& z) noexcept
 // every tracker in a group, and transposed back out.
 //
 // The vector step leaves out the restart, which only a non-finite value needs: a block whose results are
-// not all finite is thrown away and everything from its start runs the exact step instead.
+// not all finite (or, where multiply-adds fuse, whose fused step parted from the exact one) is thrown
+// away and everything from its start runs the exact step instead.
 #if defined(__AVX__)
 struct TrackerDoubles
 {
@@ -747,6 +748,15 @@ inline TrackerDoubles splatTracked(double x) noexcept
 }
 #endif
 
+// Whether a run of tracker steps must be thrown away for the exact step: a result was not finite (finite
+// turned NaN), or the fused step's result differed from the exact one in some bit (mismatch).
+inline bool needsExactSteps(__m128 finite, __m128 mismatch) noexcept
+{
+    const __m128i mismatchBits = _mm_castps_si128(mismatch);
+    return _mm_movemask_ps(_mm_cmpunord_ps(finite, finite)) != 0 ||
+           _mm_movemask_epi8(_mm_cmpeq_epi32(mismatchBits, _mm_setzero_si128())) != 0xffff;
+}
+
 // The states of up to eight trackers in groups of four lanes, stepped together. A single group runs as two
 // chains of two lanes in the low halves of 128-bit registers: each step waits on the one before, and
 // widening two floats and narrowing two doubles take fewer cycles than four. The operations per lane are
@@ -763,6 +773,7 @@ template <int numGroups> struct TrackerLanes
             c[g] = _mm_loadu_ps(coefficients + 4 * g);
             z[g] = _mm_loadu_ps(states + 4 * g);
             keep[g] = oneMinus(widenTracked(c[g]));
+            keepSingle[g] = _mm_sub_ps(_mm_set1_ps(1.0f), c[g]);
         }
         if constexpr (numGroups == 1)
         {
@@ -811,7 +822,37 @@ template <int numGroups> struct TrackerLanes
         }
     }
 
-    __m128 c[groupCount], z[groupCount];
+#if defined(__FMA__)
+    // The same step with the sum rounded once, by a multiply-add fused in single precision: (1 - c) e is
+    // exact either way (1 - c is a float for c from 0.5 up), so this differs from the exact step, which
+    // rounds the sum to double first, only where that first rounding carries the sum across the middle
+    // between two floats: about once in 2^29 steps. It waits on half as many operations as the exact step.
+    // The exact step's result is formed alongside, off the chain the next step waits on; mismatch takes
+    // the bits where the two differ. All groups' lanes run as groups of four here, whose only waits are
+    // the product and the multiply-add.
+    void stepFused(__m128* e, __m128& finite, __m128& mismatch) noexcept
+    {
+        for (std::size_t g = 0; g < groupCount; ++g)
+        {
+            const __m128 product = _mm_mul_ps(c[g], z[g]);
+            const __m128 next = _mm_fmadd_ps(keepSingle[g], e[g], product);
+            const __m128 exact = narrowTracked(keep[g] * widenTracked(e[g]) + widenTracked(product));
+            mismatch = _mm_or_ps(mismatch, _mm_xor_ps(exact, next));
+            z[g] = next;
+            const __m128 out = _mm_sub_ps(e[g], next);
+            finite = _mm_add_ps(finite, _mm_sub_ps(out, out));
+            e[g] = out;
+        }
+        // The two-lane chains of step() follow, off this chain.
+        if constexpr (numGroups == 1)
+        {
+            zLow = z[0];
+            zHigh = _mm_movehl_ps(z[0], z[0]);
+        }
+    }
+#endif
+
+    __m128 c[groupCount], z[groupCount], keepSingle[groupCount];
     TrackerDoubles keep[groupCount];
     __m128 cLow, cHigh, zLow, zHigh;
     __m128d keepLow, keepHigh;
@@ -860,10 +901,17 @@ void trackDcInGroups(float* const* values, const float* coefficients, float* sta
 
         const auto atStart = trackers;
         __m128 finite = _mm_setzero_ps();
+        __m128 mismatch = _mm_setzero_ps();
         for (auto& sample : block)
+        {
+#if defined(__FMA__)
+            trackers.stepFused(sample, finite, mismatch);
+#else
             trackers.step(sample, finite);
+#endif
+        }
 
-        if (_mm_movemask_ps(_mm_cmpunord_ps(finite, finite)) != 0)
+        if (needsExactSteps(finite, mismatch))
         {
             trackers = atStart;
             break;
@@ -1112,8 +1160,8 @@ inline void blendStretch(const float* results, double* samples, int count, float
 // The trackers of one step whose levels all take whole stretches, run one sample at a time while the next
 // step's curves are worked out: lanes of trackers whose stage does not run in the step advance too, from
 // finite values, but their states are not kept. The step's curve values are transposed in so that each
-// tracker step sees one sample of every tracker; as in trackDcInGroups, a stretch whose results are not
-// all finite is thrown away and runs the exact step instead.
+// tracker step sees one sample of every tracker. As in trackDcInGroups, a stretch whose results are not
+// all finite, or where the fused step parted from the exact one, is thrown away and runs the exact step.
 template <int numChannels> class PendingTrackers
 {
 public:
@@ -1131,6 +1179,7 @@ public:
         nextSample = 0;
         trackers.load(settings.coefficients, settings.states);
         finite = _mm_setzero_ps();
+        mismatch = _mm_setzero_ps();
 
         for (int block = 0; block < stretch; block += 4)
             for (int g = 0; g < numGroups; ++g)
@@ -1151,7 +1200,11 @@ public:
     {
         if (pending == nullptr || nextSample == stretch)
             return;
+#if defined(__FMA__)
+        trackers.stepFused(values[nextSample++], finite, mismatch);
+#else
         trackers.step(values[nextSample++], finite);
+#endif
     }
 
     // Runs what remains of the pending step's trackers and blends their results into its samples.
@@ -1166,7 +1219,7 @@ public:
         pending = nullptr;
 
         alignas(64) float results[trackerCount][stretchCount];
-        if (_mm_movemask_ps(_mm_cmpunord_ps(finite, finite)) != 0)
+        if (needsExactSteps(finite, mismatch))
         {
             for (int t = 0; t < numTrackers; ++t)
             {
@@ -1211,6 +1264,7 @@ private:
     int nextSample = stretch;
     TrackerLanes<numGroups> trackers;
     __m128 finite;
+    __m128 mismatch;
     __m128 values[stretchCount][groupCount];
 };
 

@@ -228,12 +228,26 @@ struct TrackerCase
     int badTracker; // -1: every value finite
     int badSample;
     float badValue;
+    // Instead of badValue, badTracker starts (badSample 0) from a coefficient, state and curve value whose
+    // sum, rounded to double, lands exactly between two floats where the exact sum lies just below: the
+    // double's tie goes up to the even float, a single rounding of the exact sum stays below.
+    bool roundingTie = false;
+};
+
+// Such a start, found by factoring 2^35 - 1 = 2201 * 15610967: (1 - c) e = 2^-25 - 2^-60 exactly, and
+// c * 0.75 rounds to a float in [0.5, 1) with an odd last bit, whose midpoint above lies 2^-25 up.
+struct RoundingTie
+{
+    float coefficient = 1.0f - std::ldexp(2201.0f, -24);
+    float state = 0.75f;
+    float value = std::ldexp(15610967.0f, -36);
 };
 
 // The DC trackers side by side against the one-pole recursion written out one tracker and one sample at
 // a time (the product in float, the sum in double, a restart from 0 after a non-finite result): the
-// same bits for every number of trackers, for lengths around the lane widths, and where a non-finite
-// value in one tracker sends the kernel to its exact path mid-block, in the tail, or at the very end.
+// same bits for every number of trackers, for lengths around the lane widths, where a non-finite value in
+// one tracker sends the kernel to its exact path mid-block, in the tail, or at the very end, and where a
+// sum that the double rounding carries to a float midpoint tells the kernel's single-rounding step apart.
 TEST_P(KernelTrackers, GiveTheBitsOfTheRecursionTakenOneStepAtATime)
 {
     const auto& kernels = *GetParam().kernels;
@@ -251,7 +265,17 @@ TEST_P(KernelTrackers, GiveTheBitsOfTheRecursionTakenOneStepAtATime)
         {"NaN in the last sample", 8, 64, 7, 63, nan},
         {"minus infinity in the tail", 4, 30, 3, 29, -inf},
         {"infinity in a tracker of an odd set", 5, 40, 4, 9, inf},
+        {"a double-rounding tie in the first of eight", 8, 64, 0, 0, 0.0f, true},
+        {"a double-rounding tie in a group of three", 3, 13, 2, 0, 0.0f, true},
     };
+
+    // The tie is what it claims: rounding the exact sum once gives another float than rounding it twice.
+    const RoundingTie tie;
+    const float product = tie.coefficient * tie.state;
+    const auto twice =
+        static_cast<float>((1.0 - static_cast<double>(tie.coefficient)) * static_cast<double>(tie.value) +
+                           static_cast<double>(product));
+    ASSERT_NE(twice, std::fma(1.0f - tie.coefficient, tie.value, product));
 
     std::mt19937 random(29);
     std::uniform_real_distribution<float> curve(-1.1f, 1.9f);
@@ -272,8 +296,17 @@ TEST_P(KernelTrackers, GiveTheBitsOfTheRecursionTakenOneStepAtATime)
                 static_cast<float>(std::exp(-6.283185307179586 * (3.0 + 5.0 * k) / 48000.0)));
             states.push_back(curve(random));
         }
-        if (c.badTracker >= 0)
+        if (c.badTracker >= 0 && c.roundingTie)
+        {
+            const auto k = static_cast<size_t>(c.badTracker);
+            coefficients[k] = tie.coefficient;
+            states[k] = tie.state;
+            values[k][static_cast<size_t>(c.badSample)] = tie.value;
+        }
+        else if (c.badTracker >= 0)
+        {
             values[static_cast<size_t>(c.badTracker)][static_cast<size_t>(c.badSample)] = c.badValue;
+        }
 
         auto expected = values;
         auto expectedStates = states;

@@ -194,7 +194,8 @@ TEST_P(IIRFilterStageSideBySide, GivesTheSamplesOfEachChannelAlone)
 
         alone[0].process(left.data(), length);
         alone[1].process(right.data(), length);
-        IIRFilterStage::processSideBySide(paired[0], pairedLeft.data(), paired[1], pairedRight.data(), length);
+        IIRFilterStage::processSideBySide(paired[0], pairedLeft.data(), paired[1], pairedRight.data(),
+                                          length);
 
         double scale = 0.0;
         for (const auto& channel : {left, right})
@@ -202,10 +203,10 @@ TEST_P(IIRFilterStageSideBySide, GivesTheSamplesOfEachChannelAlone)
                 scale = std::isfinite(y) ? std::max(scale, std::abs(y)) : scale;
         for (size_t i = 0; i < left.size(); ++i)
         {
-            ASSERT_TRUE(same(pairedLeft[i], left[i], scale)) << "block " << length << ", left " << i << ": "
-                                                             << pairedLeft[i] << " against " << left[i];
-            ASSERT_TRUE(same(pairedRight[i], right[i], scale)) << "block " << length << ", right " << i << ": "
-                                                               << pairedRight[i] << " against " << right[i];
+            ASSERT_TRUE(same(pairedLeft[i], left[i], scale))
+                << "block " << length << ", left " << i << ": " << pairedLeft[i] << " against " << left[i];
+            ASSERT_TRUE(same(pairedRight[i], right[i], scale))
+                << "block " << length << ", right " << i << ": " << pairedRight[i] << " against " << right[i];
         }
     }
 }
@@ -214,5 +215,6 @@ INSTANTIATE_TEST_SUITE_P(Pairs, IIRFilterStageSideBySide,
                          ::testing::Values(SideBySideCase{"SameCoefficients", true, false, 1e-13},
                                            SideBySideCase{"DifferentCoefficients", false, false, 0.0},
                                            SideBySideCase{"FirstOrderPartner", false, true, 0.0}),
-                         [](const ::testing::TestParamInfo<SideBySideCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<SideBySideCase>& caseInfo)
+                         { return caseInfo.param.name; });
 } // namespace

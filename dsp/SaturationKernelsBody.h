@@ -1280,6 +1280,8 @@ void runLevelOverSpan(double* const* channels, SectionStretch span,
     constexpr int numSines = isNetwork ? 2 : 1;
     constexpr int firstSine = isNetwork ? 2 : 0;
     constexpr auto channelCount = static_cast<std::size_t>(numChannels);
+    static_assert(numSines * numChannels * 2 * sectionStretch<numChannels> / lanes <= maxSectionGroups,
+                  "a batch holds every curve of the span");
     const int length = (span.count + lanes - 1) / lanes * lanes;
 
     alignas(64) double samples[channelCount][maxLength];

@@ -63,10 +63,27 @@ TEST_P(HeldPeakGateLevels, HoldsBackOnlyPeaksThatCannotRaiseTheLevel)
     EXPECT_TRUE(gate.mayRaise(atLevel * std::pow(10.0, 0.01 / 20.0), held)) << "0.01 dB over the level";
 }
 
+// Levels held at floats (as a peak leaves them: the gate stands near the next float up), levels between
+// floats (as on a glide), and the ends of the range.
 INSTANTIATE_TEST_SUITE_P(HeldLevels, HeldPeakGateLevels,
                          ::testing::Values(-100.0, -99.99999, -60.0, -59.123456, -20.0 * std::log10(2.0),
-                                           -0.0001, 0.0, static_cast<double>(static_cast<float>(3.14159)),
-                                           24.0, 96.33, 700.5, 3000.0));
+                                           static_cast<double>(static_cast<float>(-20.0 * std::log10(2.0))),
+                                           static_cast<double>(static_cast<float>(-12.345678)),
+                                           static_cast<double>(static_cast<float>(-0.0123)), -0.0001, 0.0,
+                                           static_cast<double>(static_cast<float>(3.14159)), 24.0, 96.33,
+                                           700.5, 3000.0));
+
+// A steady tone peaks at the same level block after block: a peak that reads exactly the held level
+// cannot raise it, and is held back without its logarithm.
+TEST(HeldPeakGate, HoldsBackAPeakAsHighAsTheHeldOne)
+{
+    for (const double peak : {0.2437, 0.9, 0.0123, 1.7, 3.0e-5, 1234.5})
+    {
+        HeldPeakGate gate;
+        const double held = meterDecibels(peak);
+        EXPECT_FALSE(gate.mayRaise(peak, held)) << "peak " << peak << " held at " << held << " dB";
+    }
+}
 
 // The threshold follows the held level: after a jump up, a peak that would have raised the old level is
 // held back; after a fall, one that cannot raise the old level may raise the new one.

@@ -382,6 +382,42 @@ void runModel(const double* weights, const double* tailWeights, BandKernels::Sta
     }
 }
 
+// Two models over a mono block, the second a stretch behind the first: a lone channel's chain from
+// stretch to stretch leaves the processor waiting, and the two models' chains are independent, so they
+// overlap. Each model's arithmetic is the same as on its own.
+inline void runModelPair(const double* weightsA, const double* tailWeightsA, BandKernels::States& stateA,
+                         const double* weightsB, const double* tailWeightsB, BandKernels::States& stateB,
+                         double* samples, int numStretches, double (*tail)[blockRows]) noexcept
+{
+    auto a1 = Wide::broadcast(stateA.z1[0]), a2 = Wide::broadcast(stateA.z2[0]);
+    auto b1 = Wide::broadcast(stateB.z1[0]), b2 = Wide::broadcast(stateB.z2[0]);
+    if (numStretches > 0)
+    {
+        const Columns wa(weightsA);
+        const Columns wb(weightsB);
+        runStretch(wa, samples, a1, a2);
+        for (int n = 1; n < numStretches; ++n)
+        {
+            runStretch(wa, samples + n * blockLength, a1, a2);
+            runStretch(wb, samples + (n - 1) * blockLength, b1, b2);
+        }
+        runStretch(wb, samples + (numStretches - 1) * blockLength, b1, b2);
+    }
+
+    if (tailWeightsA != nullptr)
+    {
+        const Columns ta(tailWeightsA);
+        const Columns tb(tailWeightsB);
+        runStretch(ta, tail[0], a1, a2);
+        runStretch(tb, tail[0], b1, b2);
+    }
+
+    stateA.z1[0] = Wide::first(a1);
+    stateA.z2[0] = Wide::first(a2);
+    stateB.z1[0] = Wide::first(b1);
+    stateB.z2[0] = Wide::first(b2);
+}
+
 template <bool stereo>
 void runBlocked(const BandKernels::Step* steps, BandKernels::States* states,
                 BandKernels::Weights* const* kept, int numModels, double* left, double* right,
@@ -391,10 +427,31 @@ void runBlocked(const BandKernels::Step* steps, BandKernels::States* states,
     const int done = numStretches * blockLength;
     const int tailLength = count - done;
 
+    // Each model's weights: kept by the caller, or worked out here.
+    const double* weights[BandKernels::maxModels];
+    const double* tailWeights[BandKernels::maxModels];
+    alignas(64) double workedOut[BandKernels::maxModels][2][numWeights]; // left alone when kept
+    for (int m = 0; m < numModels; ++m)
+    {
+        if (kept != nullptr)
+        {
+            weights[m] = keptWeights(steps[m], *kept[m]);
+            tailWeights[m] = tailLength > 0 ? keptTailWeights(steps[m], *kept[m], tailLength) : nullptr;
+        }
+        else
+        {
+            const UnitRuns runs(steps[m]);
+            fillWeights(runs, blockLength, workedOut[m][0]);
+            if (tailLength > 0)
+                fillWeights(runs, tailLength, workedOut[m][1]);
+            weights[m] = workedOut[m][0];
+            tailWeights[m] = tailLength > 0 ? workedOut[m][1] : nullptr;
+        }
+    }
+
     // The tail goes through every model in the padded copy, which nothing reads or writes past, and
-    // comes back once at the end.
-    // Copied sample by sample up to the stretch's length: a loop over the tail's own count would become
-    // calls to memcpy, which cost more than the few samples.
+    // comes back once at the end. Copied sample by sample up to the stretch's length: a loop over the
+    // tail's own count would become calls to memcpy, which cost more than the few samples.
     alignas(64) double tail[2][blockRows] = {};
 #pragma GCC unroll 8
     for (int i = 0; i < blockLength; ++i)
@@ -405,27 +462,13 @@ void runBlocked(const BandKernels::Step* steps, BandKernels::States* states,
                 tail[1][i] = right[done + i];
         }
 
-    for (int m = 0; m < numModels; ++m)
-    {
-        if (kept != nullptr)
-        {
-            const double* const weights = keptWeights(steps[m], *kept[m]);
-            const double* const tailWeights =
-                tailLength > 0 ? keptTailWeights(steps[m], *kept[m], tailLength) : nullptr;
-            runModel<stereo>(weights, tailWeights, states[m], left, right, numStretches, tail);
-        }
-        else
-        {
-            const UnitRuns runs(steps[m]);
-            alignas(64) double weights[numWeights];
-            alignas(64) double tailWeights[numWeights];
-            fillWeights(runs, blockLength, weights);
-            if (tailLength > 0)
-                fillWeights(runs, tailLength, tailWeights);
-            runModel<stereo>(weights, tailLength > 0 ? tailWeights : nullptr, states[m], left, right,
-                             numStretches, tail);
-        }
-    }
+    int m = 0;
+    if (!stereo)
+        for (; m + 1 < numModels; m += 2)
+            runModelPair(weights[m], tailWeights[m], states[m], weights[m + 1], tailWeights[m + 1],
+                         states[m + 1], left, numStretches, tail);
+    for (; m < numModels; ++m)
+        runModel<stereo>(weights[m], tailWeights[m], states[m], left, right, numStretches, tail);
 
 #pragma GCC unroll 8
     for (int i = 0; i < blockLength; ++i)

@@ -1143,20 +1143,6 @@ template <int numChannels> struct SectionStep
     }
 };
 
-template <int stretch>
-inline void blendStretch(const float* results, double* samples, int count, float plus4dB,
-                         double dryWeight) noexcept
-{
-    if (count == stretch)
-    {
-        for (int i = 0; i < stretch; i += lanes)
-            store(samples + i, widen(splat(plus4dB) * load(results + i)) + load(samples + i) * dryWeight);
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-        samples[i] = static_cast<double>(plus4dB * results[i]) + dryWeight * samples[i];
-}
-
 // The trackers of one step whose levels all take whole stretches, run one sample at a time while the next
 // step's curves are worked out: lanes of trackers whose stage does not run in the step advance too, from
 // finite values, but their states are not kept. The step's curve values are transposed in so that each
@@ -1253,8 +1239,8 @@ public:
         {
             const int stage = t / numChannels;
             if (step.stretchOf(stage).count > 0)
-                blendStretch<stretch>(results[t], step.blendTarget(stage, t % numChannels), stretch,
-                                      settings.plus4dB, settings.sineDryWeights[stage]);
+                sineBlendArray(results[t], step.blendTarget(stage, t % numChannels), stretch,
+                               settings.plus4dB, settings.sineDryWeights[stage]);
         }
         complete(step);
     }

@@ -13,17 +13,12 @@ void GainRamp::setGainImmediately(float gain) noexcept
     targetGain.store(static_cast<double>(gain));
 }
 
-void GainRamp::process(juce::AudioBuffer<double>& buffer) noexcept
+void GainRamp::glide(juce::AudioBuffer<double>& buffer, double current, double target) noexcept
 {
-    const double target = targetGain.load();
-    const float start = static_cast<float>(currentGain.load()) * gainScale;
+    const float start = static_cast<float>(current) * gainScale;
     const float end = static_cast<float>(target) * gainScale;
 
-    if (start == end && start == 1.0f)
-    {
-        // A steady unity gain leaves every sample as it is (as the framework's ramp does).
-    }
-    else if (glide == Glide::geometric && start != end && start > 0.0f && end > 0.0f)
+    if (glideShape == Glide::geometric && start != end && start > 0.0f && end > 0.0f)
     {
         applyGeometricRamp(buffer, static_cast<double>(start), static_cast<double>(end));
     }

@@ -23,20 +23,31 @@ public:
         geometric
     };
 
-    explicit GainRamp(Glide glideShape = Glide::linear) : glide(glideShape) {}
+    explicit GainRamp(Glide shape = Glide::linear) : glideShape(shape) {}
 
     void setTargetGain(float gain) noexcept;
     void setGainImmediately(float gain) noexcept;
 
-    void process(juce::AudioBuffer<double>& buffer) noexcept;
+    // Inline for the usual block, a steady unity gain, which leaves every sample as it is (as the
+    // framework's ramp does): it costs two loads and a store, not a call.
+    void process(juce::AudioBuffer<double>& buffer) noexcept
+    {
+        const double target = targetGain.load();
+        const double current = currentGain.load();
+        if (static_cast<float>(current) * gainScale == 1.0f && static_cast<float>(target) * gainScale == 1.0f)
+            currentGain.store(target, std::memory_order_release);
+        else
+            glide(buffer, current, target);
+    }
 
     double getTargetGain() const noexcept { return targetGain.load(); }
     double getCurrentGain() const noexcept { return currentGain.load(); }
 
 private:
+    void glide(juce::AudioBuffer<double>& buffer, double current, double target) noexcept;
     void applyGeometricRamp(juce::AudioBuffer<double>& buffer, double start, double end) noexcept;
 
-    const Glide glide;
+    const Glide glideShape;
 
     // The gains hold float values and are applied in single precision: that rounding is part of the
     // sound, so they are rounded again where they are used.

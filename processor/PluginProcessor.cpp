@@ -6,7 +6,9 @@
 #include "presets/StateBlock.h"
 #include "processor/BandFrequencyTables.h"
 #include "processor/GlobalKeys.h"
+#include "processor/LevelDecibels.h"
 #include "processor/ParameterText.h"
+#include "processor/ScopedDenormalsOff.h"
 #include "processor/StepMappings.h"
 
 #include <algorithm>
@@ -978,7 +980,7 @@ void PluginProcessor::buildDspChain()
 
 void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const ScopedDenormalsOff denormalsOff;
 
     // Before the first prepare the chain has nothing to switch; prepareToPlay applies everything.
     if (workBuffer.getNumSamples() > 0)
@@ -1409,60 +1411,97 @@ void PluginProcessor::restartHoldTimerIfRequested(int channel)
 //==============================================================================
 namespace
 {
-// A measure that is no finite number (a NaN or Inf block from the host) reads as silence: a
-// NaN level would never be exceeded again and would leave a held meter stuck.
-double measureToDecibels(double measure)
+// The framework's sum of squares and magnitude of one channel over a block (a block flagged as cleared
+// measures 0), spread over eight partial sums in SIMD registers: one running sum would make every sample
+// wait for the one before. A NaN sample is passed over by the magnitude and makes the sum NaN; an
+// infinite one makes both infinite. Either reads as silence.
+//
+// Two channels run in one scan, each with its own partial sums in the same order as alone, so that their
+// chains of additions overlap and the last folding step and the logarithm take both at once, one channel
+// a lane.
+struct Partials
 {
-    if (!(measure > 0.0) || !std::isfinite(measure))
-        return -100.0;
-
-    return static_cast<double>(static_cast<float>(juce::jmax(20.0 * std::log10(measure), -100.0)));
-}
-
-// The framework's RMS and magnitude of one channel over the whole block (a block flagged as cleared
-// measures 0) in one scan, spread over eight partial results in SIMD registers: one running sum would
-// make every sample wait for the one before. A NaN sample is passed over by the magnitude and makes
-// the RMS NaN; an infinite one makes both infinite. Either reads as silence.
-struct ChannelMeasure
-{
-    double rms = 0.0;
-    double magnitude = 0.0;
-};
-
-ChannelMeasure measureChannel(const juce::AudioBuffer<double>& buffer, int channel)
-{
-    const int numSamples = buffer.getNumSamples();
-    if (numSamples <= 0 || buffer.hasBeenCleared())
-        return {};
-
-    const double* samples = buffer.getReadPointer(channel);
-    double sum = 0.0;
-    double peak = 0.0;
-    int i = 0;
 #if defined(__SSE2__)
-    const __m128d signBit = _mm_set1_pd(-0.0);
     __m128d sums[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
     __m128d peaks[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
-    for (; i + 8 <= numSamples; i += 8)
+
+    void add(const double* samples) noexcept
+    {
+        const __m128d signBit = _mm_set1_pd(-0.0);
         for (int k = 0; k < 4; ++k)
         {
-            const __m128d x = _mm_loadu_pd(samples + i + 2 * k);
+            const __m128d x = _mm_loadu_pd(samples + 2 * k);
             sums[k] = _mm_add_pd(sums[k], _mm_mul_pd(x, x));
             // maxpd keeps its second operand where the first is NaN.
             peaks[k] = _mm_max_pd(_mm_andnot_pd(signBit, x), peaks[k]);
         }
-    const __m128d sumPairs = _mm_add_pd(_mm_add_pd(sums[0], sums[1]), _mm_add_pd(sums[2], sums[3]));
-    const __m128d peakPairs = _mm_max_pd(_mm_max_pd(peaks[0], peaks[1]), _mm_max_pd(peaks[2], peaks[3]));
-    sum = _mm_cvtsd_f64(_mm_add_sd(sumPairs, _mm_unpackhi_pd(sumPairs, sumPairs)));
-    peak = _mm_cvtsd_f64(_mm_max_sd(peakPairs, _mm_unpackhi_pd(peakPairs, peakPairs)));
+    }
+
+    // The two lanes of each fold still apart: (lane 0, lane 1).
+    __m128d sumPair() const noexcept
+    {
+        return _mm_add_pd(_mm_add_pd(sums[0], sums[1]), _mm_add_pd(sums[2], sums[3]));
+    }
+
+    __m128d peakPair() const noexcept
+    {
+        return _mm_max_pd(_mm_max_pd(peaks[0], peaks[1]), _mm_max_pd(peaks[2], peaks[3]));
+    }
 #endif
-    for (; i < numSamples; ++i)
+};
+
+void addTail(const double* samples, int from, int numSamples, double& sum, double& peak) noexcept
+{
+    for (int i = from; i < numSamples; ++i)
     {
         const double magnitude = std::abs(samples[i]);
         sum += samples[i] * samples[i];
         peak = magnitude > peak ? magnitude : peak;
     }
-    return {std::sqrt(sum / numSamples), peak};
+}
+
+// The sums of squares and the magnitudes of channels 0 and 1 of the buffer (channel 1 measured only when
+// there are two), lanes 0 and 1.
+void measureChannels(const juce::AudioBuffer<double>& buffer, int numChannels, std::array<double, 2>& sum,
+                     std::array<double, 2>& magnitude) noexcept
+{
+    sum = {0.0, 0.0};
+    magnitude = {0.0, 0.0};
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples <= 0 || numChannels <= 0 || buffer.hasBeenCleared())
+        return;
+
+    const double* first = buffer.getReadPointer(0);
+    const double* second = numChannels > 1 ? buffer.getReadPointer(1) : nullptr;
+    int i = 0;
+#if defined(__SSE2__)
+    Partials partials[2];
+    if (second != nullptr)
+    {
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            partials[0].add(first + i);
+            partials[1].add(second + i);
+        }
+    }
+    else
+    {
+        for (; i + 8 <= numSamples; i += 8)
+            partials[0].add(first + i);
+    }
+
+    // Lane 0 of each fold plus lane 1: the order of the one-channel fold, both channels in one addition.
+    const __m128d sums0 = partials[0].sumPair();
+    const __m128d sums1 = partials[1].sumPair();
+    const __m128d peaks0 = partials[0].peakPair();
+    const __m128d peaks1 = partials[1].peakPair();
+    _mm_storeu_pd(sum.data(), _mm_add_pd(_mm_unpacklo_pd(sums0, sums1), _mm_unpackhi_pd(sums0, sums1)));
+    _mm_storeu_pd(magnitude.data(),
+                  _mm_max_pd(_mm_unpacklo_pd(peaks0, peaks1), _mm_unpackhi_pd(peaks0, peaks1)));
+#endif
+    addTail(first, i, numSamples, sum[0], magnitude[0]);
+    if (second != nullptr)
+        addTail(second, i, numSamples, sum[1], magnitude[1]);
 }
 } // namespace
 
@@ -1470,12 +1509,19 @@ PluginProcessor::BlockLevels PluginProcessor::measureBlock(const juce::AudioBuff
 {
     BlockLevels levels;
     levels.numChannels = std::min(2, buffer.getNumChannels());
-    for (int channel = 0; channel < levels.numChannels; ++channel)
+    std::array<double, 2> sum{};
+    measureChannels(buffer, levels.numChannels, sum, levels.peakMagnitude);
+
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples != meteredLength)
     {
-        const auto measure = measureChannel(buffer, channel);
-        levels.rmsDb[static_cast<size_t>(channel)] = measureToDecibels(measure.rms);
-        levels.peakMagnitude[static_cast<size_t>(channel)] = measure.magnitude;
+        meteredLength = numSamples;
+        meteredLengthDb = numSamples > 0 ? LevelDecibels::lengthTerm(numSamples) : 0.0;
     }
+
+    const auto db = LevelDecibels::ofMeanSquares(sum[0], sum[1], numSamples, meteredLengthDb);
+    for (size_t c = 0; c < static_cast<size_t>(levels.numChannels); ++c)
+        levels.rmsDb[c] = db[c];
     return levels;
 }
 
@@ -1491,11 +1537,7 @@ void PluginProcessor::updateFastMeter(const MeterGroup& group, int meterIndex, c
     if (channel >= 0 && channel < block.numChannels && channel < group.totalInputs)
         value = block.rmsDb[static_cast<size_t>(channel)];
 
-    auto& level = meterLevels[static_cast<size_t>(meterIndex)];
-    if (level.getCurrentValue(group.now) > value)
-        level.setTargetValue(value, group.now);
-    else
-        level.jumpTo(value, group.now);
+    meterLevels[static_cast<size_t>(meterIndex)].fallOrJumpTo(value, group.now);
 }
 
 void PluginProcessor::updateHeldMeter(const MeterGroup& group, int meterIndex, const BlockLevels& block,
@@ -1521,7 +1563,7 @@ void PluginProcessor::updateHeldMeter(const MeterGroup& group, int meterIndex, c
         }
         else if (heldPeakGates[static_cast<size_t>(meterIndex - 4)].mayRaise(block.peakMagnitude[c], current))
         {
-            value = measureToDecibels(block.peakMagnitude[c]);
+            value = LevelDecibels::ofPeak(block.peakMagnitude[c]);
             rises = value > current;
         }
     }

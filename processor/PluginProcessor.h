@@ -312,7 +312,11 @@ private:
         std::array<double, 2> peakMagnitude{0.0, 0.0};
         int numChannels = 0; // of the two, how many the block has
     };
-    static BlockLevels measureBlock(const juce::AudioBuffer<double>& buffer);
+    BlockLevels measureBlock(const juce::AudioBuffer<double>& buffer);
+    // The RMS level is taken from the sum of squares, less 10 log10 of the block's length (see
+    // LevelDecibels), which is worked out again only when the length changes.
+    int meteredLength = 0;
+    double meteredLengthDb = 0.0;
     // What the updates of one group of levels (the input's, the output's) share, read once a group: the
     // ramp clock's time and the input channel counts.
     struct MeterGroup

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <random>
 #include <thread>
+#include <utility>
 
 // Drives the processor's metering the way processDoubleBlock does, and plays the message
 // thread's timers by calling their callbacks in the order they would fire.
@@ -15,11 +18,18 @@ public:
 
     void meterBlock(const juce::AudioBuffer<double>& input, const juce::AudioBuffer<double>& output)
     {
-        processor.meterInput(PluginProcessor::measureBlock(input));
-        processor.meterOutput(PluginProcessor::measureBlock(output));
+        processor.meterInput(processor.measureBlock(input));
+        processor.meterOutput(processor.measureBlock(output));
     }
 
     void meterBlock(const juce::AudioBuffer<double>& buffer) { meterBlock(buffer, buffer); }
+
+    // A block's RMS levels in dB and peak magnitudes, channels 0 and 1.
+    std::pair<std::array<double, 2>, std::array<double, 2>> measure(const juce::AudioBuffer<double>& buffer)
+    {
+        const auto levels = processor.measureBlock(buffer);
+        return {levels.rmsDb, levels.peakMagnitude};
+    }
 
     double level(int index) const
     {
@@ -388,6 +398,71 @@ TEST_P(MeterRampLengths, TicksToTheFloor)
 INSTANTIATE_TEST_SUITE_P(Rates, MeterRampLengths,
                          ::testing::Values(RateCase{44100.0, 40, 20, 4}, RateCase{48000.0, 40, 20, 4},
                                            RateCase{96000.0, 40, 20, 4}, RateCase{11025.0, 41, 21, 5}));
+
+//==============================================================================
+struct ScanCase
+{
+    int numSamples;
+    int damagedSample; // where channel 1 gets a NaN, or -1
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os)
+{
+    *os << c.numSamples << " samples, NaN at " << c.damagedSample;
+}
+
+class MeterChannelScan : public MeterTest, public ::testing::WithParamInterface<ScanCase>
+{
+};
+
+// Both channels are measured in one scan: each must read exactly as it does alone (no lane of one
+// channel in the other's sum, the samples past the last whole group of eight counted once), and as the
+// plain formula says to within the rounding to float.
+TEST_P(MeterChannelScan, EachChannelReadsAsItDoesAlone)
+{
+    const auto scan = GetParam();
+    std::mt19937 random(static_cast<unsigned>(scan.numSamples));
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    juce::AudioBuffer<double> stereo(2, scan.numSamples);
+    for (int i = 0; i < scan.numSamples; ++i)
+    {
+        stereo.setSample(0, i, 0.5 * noise(random));
+        stereo.setSample(1, i, 0.01 * noise(random));
+    }
+    if (scan.damagedSample >= 0)
+        stereo.setSample(1, scan.damagedSample, std::numeric_limits<double>::quiet_NaN());
+
+    const auto both = meters.measure(stereo);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        juce::AudioBuffer<double> alone(1, scan.numSamples);
+        alone.copyFrom(0, 0, stereo, channel, 0, scan.numSamples);
+        const auto single = meters.measure(alone);
+        const auto c = static_cast<size_t>(channel);
+        EXPECT_EQ(both.first[c], single.first[0]) << "channel " << channel;
+        EXPECT_EQ(both.second[c], single.second[0]) << "channel " << channel;
+
+        double sum = 0.0;
+        double peak = 0.0;
+        for (int i = 0; i < scan.numSamples; ++i)
+        {
+            const double x = stereo.getSample(channel, i);
+            sum += x * x;
+            peak = std::isnan(x) ? peak : std::max(peak, std::abs(x));
+        }
+        EXPECT_EQ(both.second[c], peak) << "channel " << channel;
+        if (std::isnan(sum))
+            EXPECT_EQ(both.first[c], -100.0) << "channel " << channel;
+        else
+            EXPECT_NEAR(both.first[c], 20.0 * std::log10(std::sqrt(sum / scan.numSamples)), 1.0e-5)
+                << "channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, MeterChannelScan,
+                         ::testing::Values(ScanCase{1, -1}, ScanCase{7, -1}, ScanCase{8, -1}, ScanCase{9, -1},
+                                           ScanCase{64, -1}, ScanCase{67, -1}, ScanCase{480, -1},
+                                           ScanCase{513, -1}, ScanCase{64, 5}, ScanCase{67, 66}));
 
 //==============================================================================
 // Non-finite input must not leave a held meter stuck: the next real signal still shows.

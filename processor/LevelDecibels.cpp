@@ -163,22 +163,27 @@ std::array<double, 2> LevelDecibels::ofPeaks(double first, double second) noexce
     return levels.db;
 }
 
-std::array<double, 2> LevelDecibels::ofMeanSquares(double firstSum, double secondSum, int numSamples,
+std::array<double, 4> LevelDecibels::ofMeanSquares(const std::array<double, 4>& sums, int numSamples,
                                                    double lengthDb) noexcept
 {
     if (numSamples <= 0)
-        return {floorDb, floorDb};
+        return {floorDb, floorDb, floorDb, floorDb};
 
     const double length = static_cast<double>(numSamples);
-    const __m128d x = _mm_set_pd(secondSum, firstSum);
     // A mean square under smallestMeasured^2 is a level under -120 dB.
-    const __m128d measured = lanesAtLeast(x, smallestMeasured * smallestMeasured * length);
-    auto levels = levelsOf(x, measured, 0.5 * decibelsPerNeper, lengthDb);
-    if ((levels.undecided & 1) != 0)
-        levels.db[0] = reference(std::sqrt(firstSum / length));
-    if ((levels.undecided & 2) != 0)
-        levels.db[1] = reference(std::sqrt(secondSum / length));
-    return levels.db;
+    const double smallestSum = smallestMeasured * smallestMeasured * length;
+    const __m128d low = _mm_loadu_pd(sums.data());
+    const __m128d high = _mm_loadu_pd(sums.data() + 2);
+    const auto lowLevels = levelsOf(low, lanesAtLeast(low, smallestSum), 0.5 * decibelsPerNeper, lengthDb);
+    const auto highLevels = levelsOf(high, lanesAtLeast(high, smallestSum), 0.5 * decibelsPerNeper, lengthDb);
+
+    std::array<double, 4> levels{lowLevels.db[0], lowLevels.db[1], highLevels.db[0], highLevels.db[1]};
+    const int undecided = lowLevels.undecided | (highLevels.undecided << 2);
+    if (undecided != 0)
+        for (size_t i = 0; i < 4; ++i)
+            if ((undecided & (1 << i)) != 0)
+                levels[i] = reference(std::sqrt(sums[i] / length));
+    return levels;
 }
 #else
 std::array<double, 2> LevelDecibels::approximate(double first, double second, double scale,
@@ -192,12 +197,13 @@ std::array<double, 2> LevelDecibels::ofPeaks(double first, double second) noexce
     return {reference(first), reference(second)};
 }
 
-std::array<double, 2> LevelDecibels::ofMeanSquares(double firstSum, double secondSum, int numSamples,
+std::array<double, 4> LevelDecibels::ofMeanSquares(const std::array<double, 4>& sums, int numSamples,
                                                    double) noexcept
 {
-    if (numSamples <= 0)
-        return {floorDb, floorDb};
-    const double length = static_cast<double>(numSamples);
-    return {reference(std::sqrt(firstSum / length)), reference(std::sqrt(secondSum / length))};
+    std::array<double, 4> levels{floorDb, floorDb, floorDb, floorDb};
+    if (numSamples > 0)
+        for (size_t i = 0; i < 4; ++i)
+            levels[i] = reference(std::sqrt(sums[i] / static_cast<double>(numSamples)));
+    return levels;
 }
 #endif

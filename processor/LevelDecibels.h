@@ -31,9 +31,10 @@ public:
     static std::array<double, 2> ofPeaks(double first, double second) noexcept;
     static double ofPeak(double magnitude) noexcept { return ofPeaks(magnitude, magnitude)[0]; }
 
-    // The RMS levels of two sums of squares over numSamples samples: those of sqrt(sum / numSamples).
-    // lengthDb is 10 log10(numSamples) from the library (see lengthTerm).
-    static std::array<double, 2> ofMeanSquares(double firstSum, double secondSum, int numSamples,
+    // The RMS levels of four sums of squares over numSamples samples each: those of sqrt(sum / numSamples).
+    // lengthDb is 10 log10(numSamples) from the library (see lengthTerm). A block's input and output levels
+    // in one call: their logarithms' chains run side by side.
+    static std::array<double, 4> ofMeanSquares(const std::array<double, 4>& sums, int numSamples,
                                                double lengthDb) noexcept;
     static double lengthTerm(int numSamples) noexcept;
 

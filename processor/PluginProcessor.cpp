@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 #include "presets/StateBlock.h"
 #include "processor/BandFrequencyTables.h"
+#include "processor/BlockScan.h"
 #include "processor/GlobalKeys.h"
 #include "processor/LevelDecibels.h"
 #include "processor/ParameterText.h"
@@ -15,10 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -143,30 +140,6 @@ float legalValueOf(const juce::RangedAudioParameter& parameter, float value)
     return value;
 }
 
-// Each float sample widened to double, plus 0 (so -0 enters as +0); a sample that is no finite number
-// enters as 0. x - x is 0 for a finite x and NaN otherwise, a test that runs in SIMD registers.
-void widenFiniteSamples(const float* source, double* destination, int count) noexcept
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128d zero = _mm_setzero_pd();
-    for (; i + 4 <= count; i += 4)
-    {
-        const __m128 four = _mm_loadu_ps(source + i);
-        for (int half = 0; half < 2; ++half)
-        {
-            const __m128d x = _mm_cvtps_pd(half == 0 ? four : _mm_movehl_ps(four, four));
-            const __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(x, x), zero);
-            _mm_storeu_pd(destination + i + 2 * half, _mm_and_pd(finite, _mm_add_pd(x, zero)));
-        }
-    }
-#endif
-    for (; i < count; ++i)
-    {
-        const auto x = static_cast<double>(source[i]);
-        destination[i] = x - x == 0.0 ? 0.0 + x : 0.0;
-    }
-}
 } // namespace
 
 PluginProcessor::PluginProcessor()
@@ -1007,44 +980,56 @@ void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool ho
         const int count = std::min(chunkCapacity, numSamples - start);
         juce::AudioBuffer<double> chunk(workBuffer.getArrayOfWritePointers(), numChannels, count);
 
-        // Added into a cleared buffer (so -0 enters as +0). A sample that is no finite number enters
-        // as silence: it would otherwise stay in the oversampler's and the filters' state for good.
+        // While bypassed (the plug-in's Bypass or the host's) the meters stay where they are; else channels 0
+        // and 1 are measured on the way in and on the way out (input 0 and 1, output 0 and 1).
+        const bool bypassed = hostBypassed || bypassValue.load() != 0.0f;
+        std::array<BlockScan::Measure, 4> measures{};
+
+        // A sample that is no finite number enters as silence: it would otherwise stay in the oversampler's
+        // and the filters' state for good.
         for (int channel = 0; channel < numChannels; ++channel)
         {
             const auto* source = buffer.getReadPointer(channel, start);
             auto* destination = chunk.getWritePointer(channel);
-            widenFiniteSamples(source, destination, count);
+            if (!bypassed && channel < 2)
+                measures[static_cast<size_t>(channel)] =
+                    BlockScan::widenAndMeasure(source, destination, count);
+            else
+                BlockScan::widen(source, destination, count);
         }
 
-        processDoubleBlock(chunk, hostBypassed);
+        if (bypassed)
+        {
+            runChainUnheard(chunk);
+            dryDelay->process(chunk);
+        }
+        else
+        {
+            // Kept running, so that switching Bypass on plays this input, delayed, not old audio.
+            dryDelay->write(chunk);
+            processChain(chunk);
+        }
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
             const auto* source = chunk.getReadPointer(channel);
             auto* destination = buffer.getWritePointer(channel, start);
-            for (int i = 0; i < count; ++i)
-                destination[i] = static_cast<float>(source[i]);
+            if (!bypassed && channel < 2)
+                measures[static_cast<size_t>(2 + channel)] =
+                    BlockScan::narrowAndMeasure(source, destination, count);
+            else
+                BlockScan::narrow(source, destination, count);
+        }
+
+        if (!bypassed)
+        {
+            // The input's levels are published with the output's, after the block: the four come from one
+            // logarithm, whose chain would otherwise hold up the block twice.
+            const auto levels = levelsOf(measures, numChannels, count);
+            meterInput(levels[0]);
+            meterOutput(levels[1]);
         }
     }
-}
-
-void PluginProcessor::processDoubleBlock(juce::AudioBuffer<double>& buffer, bool hostBypassed)
-{
-    if (hostBypassed || bypassValue.load() != 0.0f)
-    {
-        runChainUnheard(buffer);
-        dryDelay->process(buffer);
-        return;
-    }
-
-    // Kept running, so that switching Bypass on plays this input, delayed, not old audio.
-    dryDelay->write(buffer);
-
-    meterInput(measureBlock(buffer));
-
-    processChain(buffer);
-
-    meterOutput(measureBlock(buffer));
 }
 
 // While bypassed (the plug-in's Bypass or the host's) the chain goes on running on a copy of the
@@ -1409,119 +1394,45 @@ void PluginProcessor::restartHoldTimerIfRequested(int channel)
 }
 
 //==============================================================================
-namespace
-{
-// The framework's sum of squares and magnitude of one channel over a block (a block flagged as cleared
-// measures 0), spread over eight partial sums in SIMD registers: one running sum would make every sample
-// wait for the one before. A NaN sample is passed over by the magnitude and makes the sum NaN; an
-// infinite one makes both infinite. Either reads as silence.
-//
-// Two channels run in one scan, each with its own partial sums in the same order as alone, so that their
-// chains of additions overlap and the last folding step and the logarithm take both at once, one channel
-// a lane.
-struct Partials
-{
-#if defined(__SSE2__)
-    __m128d sums[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
-    __m128d peaks[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
-
-    void add(const double* samples) noexcept
-    {
-        const __m128d signBit = _mm_set1_pd(-0.0);
-        for (int k = 0; k < 4; ++k)
-        {
-            const __m128d x = _mm_loadu_pd(samples + 2 * k);
-            sums[k] = _mm_add_pd(sums[k], _mm_mul_pd(x, x));
-            // maxpd keeps its second operand where the first is NaN.
-            peaks[k] = _mm_max_pd(_mm_andnot_pd(signBit, x), peaks[k]);
-        }
-    }
-
-    // The two lanes of each fold still apart: (lane 0, lane 1).
-    __m128d sumPair() const noexcept
-    {
-        return _mm_add_pd(_mm_add_pd(sums[0], sums[1]), _mm_add_pd(sums[2], sums[3]));
-    }
-
-    __m128d peakPair() const noexcept
-    {
-        return _mm_max_pd(_mm_max_pd(peaks[0], peaks[1]), _mm_max_pd(peaks[2], peaks[3]));
-    }
-#endif
-};
-
-void addTail(const double* samples, int from, int numSamples, double& sum, double& peak) noexcept
-{
-    for (int i = from; i < numSamples; ++i)
-    {
-        const double magnitude = std::abs(samples[i]);
-        sum += samples[i] * samples[i];
-        peak = magnitude > peak ? magnitude : peak;
-    }
-}
-
-// The sums of squares and the magnitudes of channels 0 and 1 of the buffer (channel 1 measured only when
-// there are two), lanes 0 and 1.
-void measureChannels(const juce::AudioBuffer<double>& buffer, int numChannels, std::array<double, 2>& sum,
-                     std::array<double, 2>& magnitude) noexcept
-{
-    sum = {0.0, 0.0};
-    magnitude = {0.0, 0.0};
-    const int numSamples = buffer.getNumSamples();
-    if (numSamples <= 0 || numChannels <= 0 || buffer.hasBeenCleared())
-        return;
-
-    const double* first = buffer.getReadPointer(0);
-    const double* second = numChannels > 1 ? buffer.getReadPointer(1) : nullptr;
-    int i = 0;
-#if defined(__SSE2__)
-    Partials partials[2];
-    if (second != nullptr)
-    {
-        for (; i + 8 <= numSamples; i += 8)
-        {
-            partials[0].add(first + i);
-            partials[1].add(second + i);
-        }
-    }
-    else
-    {
-        for (; i + 8 <= numSamples; i += 8)
-            partials[0].add(first + i);
-    }
-
-    // Lane 0 of each fold plus lane 1: the order of the one-channel fold, both channels in one addition.
-    const __m128d sums0 = partials[0].sumPair();
-    const __m128d sums1 = partials[1].sumPair();
-    const __m128d peaks0 = partials[0].peakPair();
-    const __m128d peaks1 = partials[1].peakPair();
-    _mm_storeu_pd(sum.data(), _mm_add_pd(_mm_unpacklo_pd(sums0, sums1), _mm_unpackhi_pd(sums0, sums1)));
-    _mm_storeu_pd(magnitude.data(),
-                  _mm_max_pd(_mm_unpacklo_pd(peaks0, peaks1), _mm_unpackhi_pd(peaks0, peaks1)));
-#endif
-    addTail(first, i, numSamples, sum[0], magnitude[0]);
-    if (second != nullptr)
-        addTail(second, i, numSamples, sum[1], magnitude[1]);
-}
-} // namespace
-
+// A block flagged as cleared measures 0, as with the framework's RMS and magnitude.
 PluginProcessor::BlockLevels PluginProcessor::measureBlock(const juce::AudioBuffer<double>& buffer)
 {
-    BlockLevels levels;
-    levels.numChannels = std::min(2, buffer.getNumChannels());
-    std::array<double, 2> sum{};
-    measureChannels(buffer, levels.numChannels, sum, levels.peakMagnitude);
-
+    const int numChannels = std::min(2, buffer.getNumChannels());
     const int numSamples = buffer.getNumSamples();
+    std::array<BlockScan::Measure, 4> measures{};
+    if (numSamples > 0 && !buffer.hasBeenCleared())
+    {
+        if (numChannels == 2)
+            BlockScan::measurePair(buffer.getReadPointer(0), buffer.getReadPointer(1), numSamples,
+                                   measures[0], measures[1]);
+        else if (numChannels == 1)
+            measures[0] = BlockScan::measure(buffer.getReadPointer(0), numSamples);
+    }
+    return levelsOf(measures, numChannels, numSamples)[0];
+}
+
+std::array<PluginProcessor::BlockLevels, 2>
+PluginProcessor::levelsOf(const std::array<BlockScan::Measure, 4>& measures, int numChannels, int numSamples)
+{
     if (numSamples != meteredLength)
     {
         meteredLength = numSamples;
         meteredLengthDb = numSamples > 0 ? LevelDecibels::lengthTerm(numSamples) : 0.0;
     }
 
-    const auto db = LevelDecibels::ofMeanSquares(sum[0], sum[1], numSamples, meteredLengthDb);
-    for (size_t c = 0; c < static_cast<size_t>(levels.numChannels); ++c)
-        levels.rmsDb[c] = db[c];
+    const auto db = LevelDecibels::ofMeanSquares({measures[0].sumOfSquares, measures[1].sumOfSquares,
+                                                  measures[2].sumOfSquares, measures[3].sumOfSquares},
+                                                 numSamples, meteredLengthDb);
+    std::array<BlockLevels, 2> levels;
+    for (size_t group = 0; group < 2; ++group)
+    {
+        levels[group].numChannels = std::min(2, numChannels);
+        for (size_t c = 0; c < static_cast<size_t>(levels[group].numChannels); ++c)
+        {
+            levels[group].rmsDb[c] = db[2 * group + c];
+            levels[group].peakMagnitude[c] = measures[2 * group + c].magnitude;
+        }
+    }
     return levels;
 }
 

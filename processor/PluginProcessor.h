@@ -14,6 +14,7 @@
 #include "dsp/SaturationSection.h"
 #include "dsp/SaturatorPair.h"
 #include "presets/PresetFiles.h"
+#include "processor/BlockScan.h"
 #include "processor/HeldPeakGate.h"
 #include "processor/MessageThreadIdentity.h"
 #include "processor/MeterLevel.h"
@@ -201,7 +202,6 @@ private:
     void repairParameterValues(juce::ValueTree& tree) const;
 
     void buildDspChain();
-    void processDoubleBlock(juce::AudioBuffer<double>& buffer, bool hostBypassed);
     void runChainUnheard(const juce::AudioBuffer<double>& buffer);
     void processChain(juce::AudioBuffer<double>& buffer);
     void processBandsOversampled(juce::AudioBuffer<double>& buffer);
@@ -312,9 +312,14 @@ private:
         std::array<double, 2> peakMagnitude{0.0, 0.0};
         int numChannels = 0; // of the two, how many the block has
     };
+    // A block's levels from a scan of its own; processHostBlock has its measures from the loops that
+    // widen and narrow the samples (see BlockScan), which give the same bits.
     BlockLevels measureBlock(const juce::AudioBuffer<double>& buffer);
     // The RMS level is taken from the sum of squares, less 10 log10 of the block's length (see
     // LevelDecibels), which is worked out again only when the length changes.
+    // measures: input 0 and 1, then output 0 and 1; the levels of the input, then the output.
+    std::array<BlockLevels, 2> levelsOf(const std::array<BlockScan::Measure, 4>& measures, int numChannels,
+                                        int numSamples);
     int meteredLength = 0;
     double meteredLengthDb = 0.0;
     // What the updates of one group of levels (the input's, the output's) share, read once a group: the

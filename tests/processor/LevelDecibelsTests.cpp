@@ -123,23 +123,19 @@ TEST_P(LevelDecibelsMeasures, PublishedLevelsAreTheLibrarysBitForBit)
         ASSERT_EQ(LevelDecibels::ofPeak(a), libraryDecibels(a)) << "peak " << a;
     }
 
-    // An RMS level from the sum of squares over the block, as the meters form it.
+    // An RMS level from the sum of squares over the block, as the meters form it, four at a time.
     for (const int length : {1, 7, 64, 100, 480, 512, 4096, 44100})
     {
         const double lengthDb = LevelDecibels::lengthTerm(length);
-        for (size_t i = 0; i + 1 < measures.size(); i += 2)
+        for (size_t i = 0; i + 3 < measures.size(); i += 4)
         {
-            const double rmsA = measures[i];
-            const double rmsB = measures[i + 1];
-            const double sumA = rmsA * rmsA * length;
-            const double sumB = rmsB * rmsB * length;
-            if (!std::isfinite(sumA) || !std::isfinite(sumB))
-                continue;
-            const auto levels = LevelDecibels::ofMeanSquares(sumA, sumB, length, lengthDb);
-            ASSERT_EQ(levels[0], libraryDecibels(std::sqrt(sumA / length)))
-                << "sum " << sumA << " length " << length;
-            ASSERT_EQ(levels[1], libraryDecibels(std::sqrt(sumB / length)))
-                << "sum " << sumB << " length " << length;
+            std::array<double, 4> sums{};
+            for (size_t lane = 0; lane < 4; ++lane)
+                sums[lane] = measures[i + lane] * measures[i + lane] * length;
+            const auto levels = LevelDecibels::ofMeanSquares(sums, length, lengthDb);
+            for (size_t lane = 0; lane < 4; ++lane)
+                ASSERT_EQ(levels[lane], libraryDecibels(std::sqrt(sums[lane] / length)))
+                    << "sum " << sums[lane] << " length " << length << " lane " << lane;
         }
     }
 }
@@ -171,7 +167,14 @@ TEST_P(LevelDecibelsSpecial, ReadsAsTheLibraryConversion)
     EXPECT_EQ(LevelDecibels::ofPeak(x), expected);
     EXPECT_EQ(LevelDecibels::ofPeaks(0.5, x)[1], expected);
     EXPECT_EQ(LevelDecibels::ofPeaks(x, 0.5)[1], libraryDecibels(0.5));
-    EXPECT_EQ(LevelDecibels::ofMeanSquares(x, 0.25, 1, 0.0)[0], libraryDecibels(std::sqrt(x)));
+    for (size_t lane = 0; lane < 4; ++lane)
+    {
+        std::array<double, 4> sums{0.25, 0.5, 1.0e-3, 2.0};
+        sums[lane] = x;
+        EXPECT_EQ(LevelDecibels::ofMeanSquares(sums, 1, 0.0)[lane], libraryDecibels(std::sqrt(x))) << lane;
+        EXPECT_EQ(LevelDecibels::ofMeanSquares(sums, 1, 0.0)[(lane + 1) % 4],
+                  libraryDecibels(std::sqrt(sums[(lane + 1) % 4])));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,8 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A block of no samples measures silence.
 TEST(LevelDecibels, EmptyBlockReadsTheFloor)
 {
-    const auto levels = LevelDecibels::ofMeanSquares(0.0, 1.0, 0, 0.0);
-    EXPECT_EQ(levels[0], -100.0);
-    EXPECT_EQ(levels[1], -100.0);
+    for (const auto level : LevelDecibels::ofMeanSquares({0.0, 1.0, 2.0, 3.0}, 0, 0.0))
+        EXPECT_EQ(level, -100.0);
 }
 } // namespace

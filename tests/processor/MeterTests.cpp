@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-// Drives the processor's metering the way processDoubleBlock does, and plays the message
+// Drives the processor's metering the way processHostBlock does, and plays the message
 // thread's timers by calling their callbacks in the order they would fire.
 class MeterTestAccess
 {

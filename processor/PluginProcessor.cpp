@@ -1026,8 +1026,9 @@ void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool ho
             // The input's levels are published with the output's, after the block: the four come from one
             // logarithm, whose chain would otherwise hold up the block twice.
             const auto levels = levelsOf(measures, numChannels, count);
-            meterInput(levels[0]);
-            meterOutput(levels[1]);
+            const auto group = meterGroup();
+            meterInput(group, levels[0]);
+            meterOutput(group, levels[1]);
         }
     }
 }
@@ -1498,7 +1499,16 @@ void PluginProcessor::updateHeldMeter(const MeterGroup& group, int meterIndex, c
 
 void PluginProcessor::meterInput(const BlockLevels& block)
 {
-    const auto group = meterGroup();
+    meterInput(meterGroup(), block);
+}
+
+void PluginProcessor::meterOutput(const BlockLevels& block)
+{
+    meterOutput(meterGroup(), block);
+}
+
+void PluginProcessor::meterInput(const MeterGroup& group, const BlockLevels& block)
+{
     updateHeldMeter(group, 0, block, 0, meterMeasureRms);
     updateHeldMeter(group, 4, block, 0, meterMeasurePeak);
     updateFastMeter(group, 8, block, 0);
@@ -1511,9 +1521,8 @@ void PluginProcessor::meterInput(const BlockLevels& block)
         updateFastMeter(group, 9, block, 1);
 }
 
-void PluginProcessor::meterOutput(const BlockLevels& block)
+void PluginProcessor::meterOutput(const MeterGroup& group, const BlockLevels& block)
 {
-    const auto group = meterGroup();
     const auto inputs = group.mainInputs;
     updateFastMeter(group, 10, block, 0);
     if (inputs == 2)

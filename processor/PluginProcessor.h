@@ -335,8 +335,12 @@ private:
     void updateFastMeter(const MeterGroup& group, int meterIndex, const BlockLevels& block, int channel);
     void updateHeldMeter(const MeterGroup& group, int meterIndex, const BlockLevels& block, int channel,
                          int measure);
+    // The input's levels, then the output's: a rise of either restarts the channel's hold. The group is
+    // read once for both where they are metered together.
     void meterInput(const BlockLevels& block);
     void meterOutput(const BlockLevels& block);
+    void meterInput(const MeterGroup& group, const BlockLevels& block);
+    void meterOutput(const MeterGroup& group, const BlockLevels& block);
     // An empty block puts every level at rest at once.
     void restMetersAtFloor();
 

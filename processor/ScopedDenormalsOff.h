@@ -40,6 +40,8 @@ public:
 private:
     const unsigned int saved;
 #else
+    ScopedDenormalsOff() noexcept = default;
+
 private:
     const juce::ScopedNoDenormals noDenormals;
 #endif

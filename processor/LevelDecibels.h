@@ -6,11 +6,11 @@
 // lower than -100, rounded to single precision; a measure that is no positive finite number reads -100.
 //
 // reference() takes the C library's log10. ofPeaks() and ofMeanSquares() give the very same values, bit
-// for bit, from a logarithm of our own: two at once in one SIMD register, inline, with a short chain of
-// dependent steps (a table and a polynomial of degree 7), where the library's costs a call and a long
-// chain apiece, and the meters' results come at the very end of each block, so that whatever the chain
-// takes is waited for. An RMS level is taken from the mean square itself (10 log10 of the sum of squares,
-// less 10 log10 of the length), without its division and square root.
+// for bit, from a logarithm of our own: two to a SIMD register (a block's four RMS levels in one call),
+// with a short chain of dependent steps (a table and a polynomial of degree 7), where the library's costs a
+// call and a long chain apiece; the meters' results come at the very end of each block, so that whatever
+// the chain takes is waited for. An RMS level is taken from the mean square itself (10 log10 of the sum of
+// squares, less 10 log10 of the length), without its division and square root.
 //
 // The result is rounded to a float, so an approximation decides it wherever every value that the exact
 // and the library's computation can give lies on the same side of the rounding. Ours is within 2^-50 of
@@ -18,7 +18,8 @@
 // and the rounding of the mean square and its root move an RMS level by less than 2e-15 dB. The window
 // checked on each side of ours is 2^-40 of the level and of the length's term, plus 2^-40 dB: hundreds of
 // times wider than all of them together. Where that window holds a rounding boundary (the midpoint between
-// two floats, or the floor), about one time in a million, the library decides.
+// two floats, or the floor), some few times in a hundred thousand at the levels a meter shows, the library
+// decides.
 class LevelDecibels
 {
 public:

@@ -1,4 +1,5 @@
 #include "dsp/BandKernels.h"
+#include "dsp/InstructionSet.h"
 
 #include <gtest/gtest.h>
 
@@ -316,4 +317,35 @@ TEST_P(BandKernelSilence, SilenceInGivesExactSilenceOut)
 INSTANTIATE_TEST_SUITE_P(Builds, BandKernelSilence, testing::ValuesIn(builds()),
                          [](const testing::TestParamInfo<Build>& build)
                          { return std::string(build.param.name); });
+
+class BandKernelDispatch : public testing::TestWithParam<InstructionSet::Level>
+{
+};
+
+// Limited to a level, the band models run that level's build, or the highest one below it that is
+// compiled in: never a build above the limit, which a test of a lower build would then not test.
+TEST_P(BandKernelDispatch, RunsTheBuildOfTheActiveLevel)
+{
+    using Level = InstructionSet::Level;
+    const auto level = GetParam();
+    if (level > InstructionSet::highest())
+        GTEST_SKIP() << "this processor has no " << InstructionSet::nameOf(level);
+
+    const BandKernels* expected = &BandKernels::baseline();
+    if (level >= Level::avx2Fma && BandKernels::avx2Fma() != nullptr)
+        expected = BandKernels::avx2Fma();
+    if (level >= Level::avx512 && BandKernels::avx512() != nullptr)
+        expected = BandKernels::avx512();
+
+    InstructionSet::limitTo(level);
+    const BandKernels* const active = &BandKernels::active();
+    InstructionSet::removeLimit();
+    EXPECT_EQ(active, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BandKernelDispatch,
+                         testing::Values(InstructionSet::Level::baseline, InstructionSet::Level::avx2Fma,
+                                         InstructionSet::Level::avx512),
+                         [](const testing::TestParamInfo<InstructionSet::Level>& level)
+                         { return std::string(InstructionSet::nameOf(level.param)); });
 } // namespace

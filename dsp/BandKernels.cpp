@@ -33,18 +33,7 @@ const BandKernels* BandKernels::avx512() noexcept
 #endif
 }
 
-// The active level never exceeds what the processor has, so the level alone picks the build: one load a
-// call, where asking for each build would look at the processor's level again.
 const BandKernels& BandKernels::active() noexcept
 {
-    [[maybe_unused]] const auto level = InstructionSet::active();
-#if ZELK_HAS_AVX512_KERNELS
-    if (level >= InstructionSet::Level::avx512)
-        return avx512BandKernels;
-#endif
-#if ZELK_HAS_AVX2_KERNELS
-    if (level >= InstructionSet::Level::avx2Fma)
-        return avx2BandKernels;
-#endif
-    return baselineBandKernels;
+    return InstructionSet::pick(baselineBandKernels, avx2Fma(), avx512());
 }

@@ -249,14 +249,16 @@ void BandModel<SampleType>::processEach(BandModel* const* models, int numModels,
                                         juce::AudioBuffer<SampleType>& buffer) noexcept
 {
     const int numChannels = buffer.getNumChannels();
-    SteadyBlock steady;
+    double amounts[maxModelsInSeries];
     if (fitsPairKernels(models, numModels, numChannels) &&
-        takeSteadyBlock(models, numModels, numChannels > 1, steady))
+        takeSettingsOfSteadyBlock(models, numModels, amounts))
     {
         // Each model's flush comes after the block it filtered, so the states the next model starts from
         // are the ones separate calls would leave.
-        runSteadyBlock(models, numModels, steady, buffer.getWritePointer(0),
-                       numChannels > 1 ? buffer.getWritePointer(1) : nullptr, buffer.getNumSamples(), true);
+        runSteadyBlock(models, numModels, amounts, buffer.getWritePointer(0),
+                       numChannels > 1 ? buffer.getWritePointer(1) : nullptr, buffer.getNumSamples());
+        for (int m = 0; m < numModels; ++m)
+            models[m]->flushStates();
         return;
     }
 
@@ -362,57 +364,54 @@ bool BandModel<SampleType>::fitsPairKernels(BandModel* const* models, int numMod
     return fits;
 }
 
-// Every model takes its newest settings; true when none of their amounts moves in this block, and then
-// `block` holds each model's kernel step at its amount, its kept weights and its states (a mono block's
-// second lane silent).
+// Every model takes its newest settings; true when none of their amounts moves in this block, each then
+// at amounts[m].
 template <typename SampleType>
-bool BandModel<SampleType>::takeSteadyBlock(BandModel* const* models, int numModels, bool stereo,
-                                            SteadyBlock& block) noexcept
+bool BandModel<SampleType>::takeSettingsOfSteadyBlock(BandModel* const* models, int numModels,
+                                                      double* amounts) noexcept
 {
     bool steady = true;
     for (int m = 0; m < numModels; ++m)
     {
         auto& model = *models[m];
         model.takeNewSettingsIfAny();
-        double amount = 0.0;
-        if (amountVaries(model.exchange.current(), model.ramp, amount))
-            steady = false;
-        if (!steady)
-            continue; // the rest still take their settings
-        block.steps[m] = model.steadyStep(amount);
-        block.weights[m] = &model.kernelWeights;
-        block.states[m] = {{model.s1[0], stereo ? model.s1[1] : 0.0},
-                           {model.s2[0], stereo ? model.s2[1] : 0.0}};
+        steady = !amountVaries(model.exchange.current(), model.ramp, amounts[m]) && steady;
     }
     return steady;
 }
 
 // The models in series through the band kernels, both channels side by side (right null for a mono
-// block), their states and glides carried on as the per-sample calls would leave them; with `flush`,
-// each model's states flushed as its own process would leave them.
+// block), their states and glides carried on as the per-sample calls would leave them.
 template <typename SampleType>
-void BandModel<SampleType>::runSteadyBlock(BandModel* const* models, int numModels, SteadyBlock& block,
-                                           double* left, double* right, int numSamples, bool flush) noexcept
+void BandModel<SampleType>::runSteadyBlock(BandModel* const* models, int numModels, const double* amounts,
+                                           double* left, double* right, int numSamples) noexcept
 {
     const bool stereo = right != nullptr;
-    BandKernels::active().runSeriesWithWeights(block.steps, block.states, block.weights, numModels, left,
-                                               right, numSamples);
+    BandKernels::Step steps[maxModelsInSeries];
+    BandKernels::States states[maxModelsInSeries];
+    BandKernels::Weights* weights[maxModelsInSeries];
+    for (int m = 0; m < numModels; ++m)
+    {
+        auto& model = *models[m];
+        steps[m] = model.steadyStep(amounts[m]);
+        weights[m] = &model.kernelWeights;
+        states[m] = {{model.s1[0], stereo ? model.s1[1] : 0.0}, {model.s2[0], stereo ? model.s2[1] : 0.0}};
+    }
+
+    BandKernels::active().runSeriesWithWeights(steps, states, weights, numModels, left, right, numSamples);
 
     const int calls = numSamples * (stereo ? 2 : 1);
     for (int m = 0; m < numModels; ++m)
     {
         auto& model = *models[m];
-        const auto& states = block.states[m];
-        model.s1[0] = states.z1[0];
-        model.s2[0] = states.z2[0];
+        model.s1[0] = states[m].z1[0];
+        model.s2[0] = states[m].z2[0];
         if (stereo)
         {
-            model.s1[1] = states.z1[1];
-            model.s2[1] = states.z2[1];
+            model.s1[1] = states[m].z1[1];
+            model.s2[1] = states[m].z2[1];
         }
         advanceRamp(model.ramp, calls);
-        if (flush)
-            model.flushStates();
     }
 }
 
@@ -437,10 +436,10 @@ void BandModel<SampleType>::processPairInSeries(BandModel* const* models, int nu
     auto* right = stereo ? block.getChannelPointer(1) : left;
     const int numSamples = static_cast<int>(block.getNumSamples());
 
-    SteadyBlock steady;
-    if (takeSteadyBlock(models, numModels, stereo, steady))
+    double amounts[maxModelsInSeries];
+    if (takeSettingsOfSteadyBlock(models, numModels, amounts))
     {
-        runSteadyBlock(models, numModels, steady, left, stereo ? right : nullptr, numSamples, false);
+        runSteadyBlock(models, numModels, amounts, left, stereo ? right : nullptr, numSamples);
         return;
     }
 

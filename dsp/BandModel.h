@@ -125,17 +125,9 @@ private:
     static void processPairInSeries(BandModel* const* models, int numModels,
                                     juce::dsp::AudioBlock<SampleType>& block) noexcept;
     static bool fitsPairKernels(BandModel* const* models, int numModels, int numChannels) noexcept;
-    // What the band kernels take for a block in which no amount moves.
-    struct SteadyBlock
-    {
-        BandKernels::Step steps[maxModelsInSeries];
-        BandKernels::States states[maxModelsInSeries];
-        BandKernels::Weights* weights[maxModelsInSeries];
-    };
-    static bool takeSteadyBlock(BandModel* const* models, int numModels, bool stereo,
-                                SteadyBlock& block) noexcept;
-    static void runSteadyBlock(BandModel* const* models, int numModels, SteadyBlock& block, double* left,
-                               double* right, int numSamples, bool flush) noexcept;
+    static bool takeSettingsOfSteadyBlock(BandModel* const* models, int numModels, double* amounts) noexcept;
+    static void runSteadyBlock(BandModel* const* models, int numModels, const double* amounts, double* left,
+                               double* right, int numSamples) noexcept;
     const BandKernels::Step& steadyStep(double constantAmount) noexcept;
     void processAlone(juce::AudioBuffer<SampleType>& buffer) noexcept;
     void takeNewSettingsIfAny() noexcept

@@ -33,18 +33,8 @@ const HalfBandKernels* HalfBandKernels::at(InstructionSet::Level level) noexcept
     return nullptr;
 }
 
-// The active level never exceeds what the processor has, so the level alone picks the build: one load a
-// call, where asking for each build would look at the processor's level again.
 const HalfBandKernels& HalfBandKernels::active() noexcept
 {
-    [[maybe_unused]] const auto level = InstructionSet::active();
-#if ZELK_HAS_AVX512_KERNELS
-    if (level >= InstructionSet::Level::avx512)
-        return avx512HalfBandKernels;
-#endif
-#if ZELK_HAS_AVX2_KERNELS
-    if (level >= InstructionSet::Level::avx2Fma)
-        return avx2HalfBandKernels;
-#endif
-    return baselineHalfBandKernels;
+    return InstructionSet::pick(baselineHalfBandKernels, at(InstructionSet::Level::avx2Fma),
+                                at(InstructionSet::Level::avx512));
 }

@@ -163,21 +163,6 @@ inline size_t bytes(int count) noexcept
     return sizeof(double) * static_cast<size_t>(count);
 }
 
-// Copies `count` values a register at a time, inline: a block's input and a window's history are a few
-// hundred bytes, for which a call to memcpy or memmove costs more than the copy. Safe where dst lies
-// before src in the same array (the history moving to the window's front): every register is loaded
-// before anything at or past it is stored.
-inline void copyForward(double* dst, const double* src, int count) noexcept
-{
-    int i = 0;
-    for (; i + width <= count; i += width)
-        store(dst + i, load(src + i));
-#pragma GCC unroll 8
-    for (int k = 0; k < width - 1; ++k)
-        if (i + k < count)
-            dst[i + k] = src[i + k];
-}
-
 #if defined(__FMA__)
 // Registers of sums carried through all taps at once (a run), and taps held in registers at a time:
 // together with the lane value in hand they fill the register file without spilling.
@@ -338,7 +323,7 @@ template <int pairs>
 void up(const double* taps, double middleTap, double* window, const double* in, double* out, int n) noexcept
 {
     constexpr int history = HalfBandKernels::historyOf(pairs);
-    copyForward(window + history, in, n);
+    std::memcpy(window + history, in, bytes(n));
 
     const Vec middle = splat(middleTap);
     convolveBlock<pairs>(taps, window, n,
@@ -357,7 +342,7 @@ void up(const double* taps, double middleTap, double* window, const double* in, 
                              }
                          });
 
-    copyForward(window, window + n, history);
+    std::memmove(window, window + n, bytes(history));
 }
 
 template <int pairs>
@@ -398,8 +383,8 @@ void down(const double* taps, double middleTap, double* window, double* odd, con
                              }
                          });
 
-    copyForward(window, window + n, history);
-    copyForward(odd, odd + n, pairs);
+    std::memmove(window, window + n, bytes(history));
+    std::memmove(odd, odd + n, bytes(pairs));
 }
 
 const HalfBandKernels halfBandKernelTable{up<HalfBandKernels::upPairs>, down<HalfBandKernels::downPairs>};

@@ -60,6 +60,22 @@ void perSample(benchmark::State& state, int numSamples)
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Runs `process` on a fresh copy of the same noise every iteration and reports the time per sample.
+template <typename Process>
+void timeBlocks(benchmark::State& state, int numChannels, int numSamples, Process&& process)
+{
+    const auto signal = noise(numChannels, numSamples);
+    juce::AudioBuffer<double> buffer(numChannels, numSamples);
+    const juce::ScopedNoDenormals noDenormals;
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf(signal, true);
+        process(buffer);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    perSample(state, numSamples);
+}
+
 // The four bands through processInSeries, at 96 kHz (48 kHz up-sampled); `samples` is the up-sampled
 // block's length.
 void bandsInSeries(benchmark::State& state)
@@ -74,17 +90,12 @@ void bandsInSeries(benchmark::State& state)
         models[b] = owned[b].get();
     }
 
-    const auto signal = noise(numChannels, numSamples);
-    juce::AudioBuffer<double> buffer(numChannels, numSamples);
-    const juce::ScopedNoDenormals noDenormals;
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf(signal, true);
-        juce::dsp::AudioBlock<double> block(buffer);
-        BandModel<double>::processInSeries(models.data(), static_cast<int>(models.size()), block);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    perSample(state, numSamples);
+    timeBlocks(state, numChannels, numSamples,
+               [&](juce::AudioBuffer<double>& buffer)
+               {
+                   juce::dsp::AudioBlock<double> block(buffer);
+                   BandModel<double>::processInSeries(models.data(), static_cast<int>(models.size()), block);
+               });
 }
 
 // A band's kernel step: the filter's sample step answered to a unit input and to each unit state, here
@@ -124,18 +135,14 @@ void bandKernels(benchmark::State& state)
         keptPointers[b] = &kept[b];
     }
 
-    const auto signal = noise(numChannels, numSamples);
-    juce::AudioBuffer<double> buffer(numChannels, numSamples);
-    const juce::ScopedNoDenormals noDenormals;
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf(signal, true);
-        BandKernels::active().runSeriesWithWeights(
-            steps.data(), states.data(), keptPointers.data(), static_cast<int>(steps.size()),
-            buffer.getWritePointer(0), numChannels > 1 ? buffer.getWritePointer(1) : nullptr, numSamples);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    perSample(state, numSamples);
+    timeBlocks(state, numChannels, numSamples,
+               [&](juce::AudioBuffer<double>& buffer)
+               {
+                   BandKernels::active().runSeriesWithWeights(
+                       steps.data(), states.data(), keptPointers.data(), static_cast<int>(steps.size()),
+                       buffer.getWritePointer(0), numChannels > 1 ? buffer.getWritePointer(1) : nullptr,
+                       numSamples);
+               });
 }
 
 // The two transformer stages through processEach at 48 kHz, as the chain runs them after the bands.
@@ -147,16 +154,9 @@ void transformers(benchmark::State& state)
     auto highPass = makeModel({1, 20.0, 0.7, 1.0}, 48000.0, numChannels, numSamples);
     std::array<BandModel<double>*, 2> models{texture.get(), highPass.get()};
 
-    const auto signal = noise(numChannels, numSamples);
-    juce::AudioBuffer<double> buffer(numChannels, numSamples);
-    const juce::ScopedNoDenormals noDenormals;
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf(signal, true);
-        BandModel<double>::processEach(models.data(), static_cast<int>(models.size()), buffer);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    perSample(state, numSamples);
+    timeBlocks(state, numChannels, numSamples,
+               [&](juce::AudioBuffer<double>& buffer)
+               { BandModel<double>::processEach(models.data(), static_cast<int>(models.size()), buffer); });
 }
 
 // Up, the four bands, down: what the chain's oversampled band stage does with a host block.
@@ -174,19 +174,15 @@ void oversampledBands(benchmark::State& state)
     HalfBandOversampler oversampler;
     oversampler.prepare(2, numSamples);
 
-    const auto signal = noise(numChannels, numSamples);
-    juce::AudioBuffer<double> buffer(numChannels, numSamples);
-    const juce::ScopedNoDenormals noDenormals;
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf(signal, true);
-        juce::dsp::AudioBlock<double> block(buffer);
-        auto upsampled = oversampler.processSamplesUp(block);
-        BandModel<double>::processInSeries(models.data(), static_cast<int>(models.size()), upsampled);
-        oversampler.processSamplesDown(block);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    perSample(state, numSamples);
+    timeBlocks(state, numChannels, numSamples,
+               [&](juce::AudioBuffer<double>& buffer)
+               {
+                   juce::dsp::AudioBlock<double> block(buffer);
+                   auto upsampled = oversampler.processSamplesUp(block);
+                   BandModel<double>::processInSeries(models.data(), static_cast<int>(models.size()),
+                                                      upsampled);
+                   oversampler.processSamplesDown(block);
+               });
 }
 
 // The oversampler alone, up and down.
@@ -197,18 +193,13 @@ void oversampler(benchmark::State& state)
     HalfBandOversampler halfBand;
     halfBand.prepare(2, numSamples);
 
-    const auto signal = noise(numChannels, numSamples);
-    juce::AudioBuffer<double> buffer(numChannels, numSamples);
-    const juce::ScopedNoDenormals noDenormals;
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf(signal, true);
-        juce::dsp::AudioBlock<double> block(buffer);
-        halfBand.processSamplesUp(block);
-        halfBand.processSamplesDown(block);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    perSample(state, numSamples);
+    timeBlocks(state, numChannels, numSamples,
+               [&](juce::AudioBuffer<double>& buffer)
+               {
+                   juce::dsp::AudioBlock<double> block(buffer);
+                   halfBand.processSamplesUp(block);
+                   halfBand.processSamplesDown(block);
+               });
 }
 } // namespace
 

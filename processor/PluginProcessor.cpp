@@ -998,17 +998,7 @@ void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool ho
                 BlockScan::widen(source, destination, count);
         }
 
-        if (bypassed)
-        {
-            runChainUnheard(chunk);
-            dryDelay->process(chunk);
-        }
-        else
-        {
-            // Kept running, so that switching Bypass on plays this input, delayed, not old audio.
-            dryDelay->write(chunk);
-            processChain(chunk);
-        }
+        processDoubleBlock(chunk, bypassed);
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
@@ -1031,6 +1021,20 @@ void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool ho
             meterOutput(group, levels[1]);
         }
     }
+}
+
+void PluginProcessor::processDoubleBlock(juce::AudioBuffer<double>& buffer, bool bypassed)
+{
+    if (bypassed)
+    {
+        runChainUnheard(buffer);
+        dryDelay->process(buffer);
+        return;
+    }
+
+    // Kept running, so that switching Bypass on plays this input, delayed, not old audio.
+    dryDelay->write(buffer);
+    processChain(buffer);
 }
 
 // While bypassed (the plug-in's Bypass or the host's) the chain goes on running on a copy of the

@@ -206,6 +206,9 @@ private:
     void processChain(juce::AudioBuffer<double>& buffer);
     void processBandsOversampled(juce::AudioBuffer<double>& buffer);
     void processHostBlock(juce::AudioBuffer<float>& buffer, bool bypassed);
+    // The dry path while bypassed, else the dry ring and the chain; processHostBlock measures the meters'
+    // levels around it, in its conversions in and out.
+    void processDoubleBlock(juce::AudioBuffer<double>& buffer, bool bypassed);
     void applyPendingFilterSettings() noexcept;
     static void runFilterIfOn(juce::dsp::StateVariableTPTFilter<double>& filter, bool on, bool& running,
                               const juce::dsp::ProcessContextReplacing<double>& context) noexcept;

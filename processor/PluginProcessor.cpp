@@ -1516,6 +1516,11 @@ void PluginProcessor::meterInput(const MeterGroup& group, const BlockLevels& blo
     updateHeldMeter(group, 0, block, 0, meterMeasureRms);
     updateHeldMeter(group, 4, block, 0, meterMeasurePeak);
     updateFastMeter(group, 8, block, 0);
+    meterInputSecondChannel(group, block);
+}
+
+void PluginProcessor::meterInputSecondChannel(const MeterGroup& group, const BlockLevels& block)
+{
     if (group.mainInputs > 1)
     {
         updateHeldMeter(group, 1, block, 1, meterMeasureRms);

@@ -343,6 +343,7 @@ private:
     void meterInput(const BlockLevels& block);
     void meterOutput(const BlockLevels& block);
     void meterInput(const MeterGroup& group, const BlockLevels& block);
+    void meterInputSecondChannel(const MeterGroup& group, const BlockLevels& block);
     void meterOutput(const MeterGroup& group, const BlockLevels& block);
     // An empty block puts every level at rest at once.
     void restMetersAtFloor();

@@ -1,4 +1,5 @@
 #include "processor/HeldPeakGate.h"
+#include "tests/support/DoubleNeighbours.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,7 @@ TEST_P(HeldPeakGateLevels, HoldsBackOnlyPeaksThatCannotRaiseTheLevel)
                                    std::nextafter(atLevel, 1.0e300)};
     for (int k = -3000; k <= 3000; ++k)
         magnitudes.push_back(atLevel * (1.0 + k * 1.0e-8));
-    double below = atLevel, above = atLevel;
-    for (int k = 0; k < 2000; ++k)
-    {
-        below = std::nextafter(below, 0.0);
-        above = std::nextafter(above, 1.0e300);
-        magnitudes.push_back(below);
-        magnitudes.push_back(above);
-    }
+    addDoubleNeighbours(magnitudes, atLevel, 2000);
     std::mt19937_64 random(static_cast<unsigned long long>(std::fabs(held) * 1000.0) + 7u);
     std::uniform_real_distribution<double> decibels(held - 0.01, held + 0.01);
     for (int k = 0; k < 20000; ++k)

@@ -1,4 +1,5 @@
 #include "processor/LevelDecibels.h"
+#include "tests/support/DoubleNeighbours.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +42,7 @@ std::vector<double> measuresAcrossTheRange()
                 measures.push_back(std::ldexp((j + 0.5) / 128.0 + offset * 0x1p-52, exponent));
     for (const double around : {1.0, std::sqrt(2.0), std::sqrt(0.5), 1.0e-5, 1.0e-6})
     {
-        double below = around, above = around;
-        for (int k = 0; k < 200; ++k)
-        {
-            below = std::nextafter(below, 0.0);
-            above = std::nextafter(above, 2.0);
-            measures.push_back(below);
-            measures.push_back(above);
-        }
+        addDoubleNeighbours(measures, around, 200);
         for (int k = 0; k < 2000; ++k)
             measures.push_back(around * (1.0 + uniform(random, -1.0e-3, 1.0e-3)));
     }

@@ -50,3 +50,57 @@ void saturationSection(benchmark::State& state)
 BENCHMARK(saturationSection)
     ->ArgNames({"channels", "samples"})
     ->ArgsProduct({{1, 2}, {8, 16, 32, 64, 128, 512, 1024}});
+
+namespace
+{
+// How long one sample takes to come through, with nothing to overlap it: each block is one sample, and
+// its input waits on the output of the block before (times zero, which keeps the value and the wait).
+// A block of any length waits out at least the part of this that follows the bias stage, the pair and
+// the network on its last sample, after everything else in the block is done.
+template <typename Process> void timeOneSampleThrough(benchmark::State& state, Process&& process)
+{
+    juce::AudioBuffer<double> buffer(1, 1);
+    juce::Random random(1);
+    double previous = 0.0;
+
+    const juce::ScopedNoDenormals noDenormals;
+    for (auto _ : state)
+    {
+        buffer.setSample(0, 0, random.nextDouble() * 0.5 - 0.25 + previous * 0.0);
+        process(buffer);
+        previous = buffer.getSample(0, 0);
+    }
+    benchmark::DoNotOptimize(previous);
+}
+
+struct VoicedSection
+{
+    VoicedSection()
+    {
+        context.setSampleRate(48000.0);
+        prepareSaturationStages({48000.0, 1, 1}, pair, network, *bias);
+        bias->setDrive(0.025f);
+    }
+
+    DSPContext context;
+    SaturatorPair pair{&context};
+    HarmonicNetwork network{&context};
+    std::unique_ptr<Ferrox> bias = std::make_unique<Ferrox>(&context);
+};
+
+void saturationSectionLatency(benchmark::State& state)
+{
+    VoicedSection section;
+    timeOneSampleThrough(state, [&](juce::AudioBuffer<double>& buffer)
+                         { SaturationSection::process(*section.bias, section.pair, section.network, buffer); });
+}
+
+void biasStageLatency(benchmark::State& state)
+{
+    VoicedSection section;
+    timeOneSampleThrough(state, [&](juce::AudioBuffer<double>& buffer) { section.bias->process(buffer); });
+}
+} // namespace
+
+BENCHMARK(saturationSectionLatency);
+BENCHMARK(biasStageLatency);

@@ -43,6 +43,27 @@ std::unique_ptr<BandModel<double>> makeModel(const BandSetting& setting, double 
     return model;
 }
 
+// The four bands at 96 kHz, owned here, with the pointers processInSeries takes.
+struct FourBands
+{
+    FourBands(int numChannels, int blockSize)
+    {
+        for (size_t b = 0; b < owned.size(); ++b)
+        {
+            owned[b] = makeModel(bandSettings[b], 96000.0, numChannels, blockSize);
+            models[b] = owned[b].get();
+        }
+    }
+
+    void process(juce::dsp::AudioBlock<double>& block)
+    {
+        BandModel<double>::processInSeries(models.data(), static_cast<int>(models.size()), block);
+    }
+
+    std::array<std::unique_ptr<BandModel<double>>, 4> owned;
+    std::array<BandModel<double>*, 4> models{};
+};
+
 juce::AudioBuffer<double> noise(int numChannels, int numSamples)
 {
     juce::AudioBuffer<double> signal(numChannels, numSamples);
@@ -82,19 +103,13 @@ void bandsInSeries(benchmark::State& state)
 {
     const auto numChannels = static_cast<int>(state.range(0));
     const auto numSamples = static_cast<int>(state.range(1));
-    std::array<std::unique_ptr<BandModel<double>>, 4> owned;
-    std::array<BandModel<double>*, 4> models{};
-    for (size_t b = 0; b < owned.size(); ++b)
-    {
-        owned[b] = makeModel(bandSettings[b], 96000.0, numChannels, numSamples);
-        models[b] = owned[b].get();
-    }
+    FourBands bands(numChannels, numSamples);
 
     timeBlocks(state, numChannels, numSamples,
                [&](juce::AudioBuffer<double>& buffer)
                {
                    juce::dsp::AudioBlock<double> block(buffer);
-                   BandModel<double>::processInSeries(models.data(), static_cast<int>(models.size()), block);
+                   bands.process(block);
                });
 }
 
@@ -164,13 +179,7 @@ void oversampledBands(benchmark::State& state)
 {
     const auto numChannels = static_cast<int>(state.range(0));
     const auto numSamples = static_cast<int>(state.range(1));
-    std::array<std::unique_ptr<BandModel<double>>, 4> owned;
-    std::array<BandModel<double>*, 4> models{};
-    for (size_t b = 0; b < owned.size(); ++b)
-    {
-        owned[b] = makeModel(bandSettings[b], 96000.0, numChannels, 2 * numSamples);
-        models[b] = owned[b].get();
-    }
+    FourBands bands(numChannels, 2 * numSamples);
     HalfBandOversampler oversampler;
     oversampler.prepare(2, numSamples);
 
@@ -179,8 +188,7 @@ void oversampledBands(benchmark::State& state)
                {
                    juce::dsp::AudioBlock<double> block(buffer);
                    auto upsampled = oversampler.processSamplesUp(block);
-                   BandModel<double>::processInSeries(models.data(), static_cast<int>(models.size()),
-                                                      upsampled);
+                   bands.process(upsampled);
                    oversampler.processSamplesDown(block);
                });
 }

@@ -91,8 +91,10 @@ struct VoicedSection
 void saturationSectionLatency(benchmark::State& state)
 {
     VoicedSection section;
-    timeOneSampleThrough(state, [&](juce::AudioBuffer<double>& buffer)
-                         { SaturationSection::process(*section.bias, section.pair, section.network, buffer); });
+    timeOneSampleThrough(state,
+                         [&](juce::AudioBuffer<double>& buffer) {
+                             SaturationSection::process(*section.bias, section.pair, section.network, buffer);
+                         });
 }
 
 void biasStageLatency(benchmark::State& state)

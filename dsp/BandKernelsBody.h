@@ -384,7 +384,9 @@ void runModel(const double* weights, const double* tailWeights, BandKernels::Sta
 
 // Two models over a mono block, the second a stretch behind the first: a lone channel's chain from
 // stretch to stretch leaves the processor waiting, and the two models' chains are independent, so they
-// overlap. Each model's arithmetic is the same as on its own.
+// overlap. Each model's arithmetic is the same as on its own. A stereo block is not paired: its two
+// channels' chains already overlap, and pairing models there made the four bands about 8 % slower over
+// short and long blocks alike.
 inline void runModelPair(const double* weightsA, const double* tailWeightsA, BandKernels::States& stateA,
                          const double* weightsB, const double* tailWeightsB, BandKernels::States& stateB,
                          double* samples, int numStretches, double (*tail)[blockRows]) noexcept

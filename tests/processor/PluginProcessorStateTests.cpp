@@ -1,6 +1,7 @@
 #include "../presets/PresetTestSupport.h"
 #include "processor/GlobalKeys.h"
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorState.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,6 @@ using presettest::DocumentsInTempFolder;
 
 namespace
 {
-juce::MemoryBlock stateOf(PluginProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation(block);
-    return block;
-}
-
-void setState(PluginProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-}
-
 float valueOf(PluginProcessor& processor, const juce::String& id)
 {
     return processor.valueTreeState.getRawParameterValue(id)->load();

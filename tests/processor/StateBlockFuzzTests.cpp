@@ -1,6 +1,7 @@
 #include "../presets/PresetTestSupport.h"
 #include "processor/GlobalKeys.h"
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorState.h"
 #include "support/DamagedStateBlocks.h"
 #include "support/ProcessorChecks.h"
 #include "support/ValidStates.h"
@@ -18,18 +19,6 @@ using presettest::DocumentsInTempFolder;
 
 namespace
 {
-juce::MemoryBlock stateOf(PluginProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation(block);
-    return block;
-}
-
-void setState(PluginProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-}
-
 // Blocks compare as their text, so that a failure shows where they differ.
 std::string textOf(const juce::MemoryBlock& block)
 {

@@ -3,6 +3,7 @@
 #include "processor/GlobalKeys.h"
 #include "processor/PluginProcessor.h"
 #include "support/FuzzCases.h"
+#include "support/ProcessorState.h"
 
 #include <vector>
 
@@ -25,9 +26,7 @@ inline std::vector<juce::MemoryBlock> makeValidStates(Random& random, int count)
         source.setStateProperty(265.5 * random.between(1, 4), kWidthKey, kExtraTag);
         source.setStateProperty(juce::String::fromUTF8("B\xc3\xa4ss <&> \"Boost\""), kPresetNameKey,
                                 kExtraTag);
-        juce::MemoryBlock block;
-        source.getStateInformation(block);
-        blocks.push_back(block);
+        blocks.push_back(stateOf(source));
     }
     return blocks;
 }

@@ -1,5 +1,6 @@
 #include "tests/host/BuiltPlugin.h"
 #include "tests/host/HostedAudio.h"
+#include "tests/support/ProcessorState.h"
 
 #include <gtest/gtest.h>
 
@@ -57,22 +58,10 @@ protected:
         HostedAudio::process(instance, audio, 256);
     }
 
-    static juce::MemoryBlock save(juce::AudioPluginInstance& instance)
-    {
-        juce::MemoryBlock state;
-        instance.getStateInformation(state);
-        return state;
-    }
-
-    static void restore(juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
-    {
-        instance.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    }
-
     // An LV2 plug-in tells the host about parameters its state changed with the next block.
     static void restoreAndPlay(juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
     {
-        restore(instance, state);
+        setState(instance, state);
         playSilence(instance, 256);
     }
 
@@ -98,15 +87,15 @@ TEST_P(HostedStateTest, SavedRestoredIntoANewInstanceAndSavedAgainIsByteIdentica
         if (round > 0)
             apply(*original, randomSettings(random));
 
-        const auto saved = save(*original);
+        const auto saved = stateOf(*original);
         ASSERT_GT(saved.getSize(), 0u);
 
         const auto restored = load();
         ASSERT_NE(restored, nullptr);
-        restore(*restored, saved);
-        EXPECT_TRUE(save(*restored) == saved) << "first save:\n"
-                                              << saved.toString() << "\nsecond save:\n"
-                                              << save(*restored).toString();
+        setState(*restored, saved);
+        EXPECT_TRUE(stateOf(*restored) == saved) << "first save:\n"
+                                                 << saved.toString() << "\nsecond save:\n"
+                                                 << stateOf(*restored).toString();
     }
 }
 
@@ -131,7 +120,7 @@ TEST_P(HostedStateTest, EveryParameterIsRestored)
         const auto restored = load();
         ASSERT_NE(restored, nullptr);
         apply(*restored, randomSettings(random));
-        restoreAndPlay(*restored, save(*original));
+        restoreAndPlay(*restored, stateOf(*original));
         {
             SCOPED_TRACE("restored");
             expectSettings(*restored, settings);
@@ -140,7 +129,7 @@ TEST_P(HostedStateTest, EveryParameterIsRestored)
         // The plug-in itself has the values, not only the host's view: a save gives them back.
         const auto again = load();
         ASSERT_NE(again, nullptr);
-        restoreAndPlay(*again, save(*restored));
+        restoreAndPlay(*again, stateOf(*restored));
         SCOPED_TRACE("restored from the restored instance's save");
         expectSettings(*again, settings);
     }
@@ -157,7 +146,7 @@ TEST_P(HostedStateTest, RestoringWhileTheAudioThreadPlays)
         const auto source = load();
         ASSERT_NE(source, nullptr);
         apply(*source, randomSettings(random));
-        states.push_back(save(*source));
+        states.push_back(stateOf(*source));
     }
 
     const auto instance = load();
@@ -181,7 +170,7 @@ TEST_P(HostedStateTest, RestoringWhileTheAudioThreadPlays)
 
     for (int i = 0; i < 200; ++i)
     {
-        restore(*instance, states[static_cast<size_t>(i) % states.size()]);
+        setState(*instance, states[static_cast<size_t>(i) % states.size()]);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
     }
     const auto& last = states[199 % states.size()];
@@ -191,9 +180,9 @@ TEST_P(HostedStateTest, RestoringWhileTheAudioThreadPlays)
     EXPECT_TRUE(clean.load());
 
     playSilence(*instance, 1024);
-    EXPECT_TRUE(save(*instance) == last) << "restored:\n"
-                                         << last.toString() << "\nsaved:\n"
-                                         << save(*instance).toString();
+    EXPECT_TRUE(stateOf(*instance) == last) << "restored:\n"
+                                            << last.toString() << "\nsaved:\n"
+                                            << stateOf(*instance).toString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedStateTest, ::testing::Values(Format::vst3, Format::lv2),

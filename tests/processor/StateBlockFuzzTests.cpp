@@ -1,9 +1,9 @@
 #include "../presets/PresetTestSupport.h"
 #include "processor/GlobalKeys.h"
 #include "processor/PluginProcessor.h"
-#include "support/ProcessorState.h"
 #include "support/DamagedStateBlocks.h"
 #include "support/ProcessorChecks.h"
+#include "support/ProcessorState.h"
 #include "support/ValidStates.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/PluginProcessor.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 // The state block a host saves, and handing one back, as a host does.
 inline juce::MemoryBlock stateOf(juce::AudioProcessor& processor)

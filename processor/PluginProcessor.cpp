@@ -312,9 +312,17 @@ bool PluginProcessor::isMidiEffect() const
     return false;
 }
 
-// The plug-in's own Bypass is an ordinary parameter with its own latency-matched dry path.
+// VST3 and AAX hosts list the bypass they are given as their own, so the plug-in's Bypass is that
+// one there: one Bypass in the host's lists, and the host's bypass button and IN are one switch
+// with one latency-matched dry path. JUCE's LV2 wrapper would instead set a bypass parameter from
+// the host's enabled port before every block, overriding IN, so LV2 keeps the host's bypass apart
+// (processBlockBypassed). The wrapper type is fixed when the processor is built, before any
+// wrapper asks.
 juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 {
+    if (wrapperType == wrapperType_VST3 || wrapperType == wrapperType_AAX)
+        return valueTreeState.getParameter(kBypassId);
+
     return nullptr;
 }
 

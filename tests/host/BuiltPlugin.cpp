@@ -85,8 +85,11 @@ bool BuiltPlugin::linkLv2BundleIntoHome(juce::String& error)
 
 juce::Array<juce::AudioProcessorParameter*> BuiltPlugin::ourParameters(juce::AudioPluginInstance& instance)
 {
+    // In VST3 the host's bypass is our own Bypass; elsewhere the wrapper adds one of its own.
     auto parameters = instance.getParameters();
-    parameters.removeFirstMatchingValue(instance.getBypassParameter());
+    auto* hostBypass = instance.getBypassParameter();
+    if (hostBypass != findParameter(instance, expectedParameter("kx_zelk_bypass_btn")))
+        parameters.removeFirstMatchingValue(hostBypass);
     return parameters;
 }
 

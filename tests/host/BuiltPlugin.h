@@ -36,7 +36,7 @@ public:
     // system folders: HOME must already point at a temporary folder.
     static bool linkLv2BundleIntoHome(juce::String& error);
 
-    // The plug-in's own parameters, without the bypass parameter that each format's wrapper adds.
+    // The plug-in's own parameters, without a bypass parameter that the format's wrapper adds.
     static juce::Array<juce::AudioProcessorParameter*> ourParameters(juce::AudioPluginInstance& instance);
 
     // Our parameter as the host sees it, found by the ID the host stores it under; nullptr when

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -70,6 +71,32 @@ protected:
         return output;
     }
 
+    void expectImpulseDelayedByTheReportedLatency()
+    {
+        constexpr int impulseAt = 1000;
+        juce::AudioBuffer<float> input(2, 4 * blockSize);
+        input.clear();
+        input.setSample(0, impulseAt, 1.0f);
+        input.setSample(1, impulseAt, -0.5f);
+        const auto output = play(input);
+
+        const auto* left = output.getReadPointer(0);
+        const int measured =
+            static_cast<int>(std::max_element(left, left + output.getNumSamples(),
+                                              [](float a, float b) { return std::abs(a) < std::abs(b); }) -
+                             left) -
+            impulseAt;
+
+        EXPECT_EQ(measured, GetParam().expectedLatency);
+        EXPECT_EQ(reportedLatency(measured), measured);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_EQ(output.getSample(channel, i),
+                          i == impulseAt + measured ? input.getSample(channel, impulseAt) : 0.0f)
+                    << "channel " << channel << ", sample " << i;
+    }
+
     BuiltPlugin::Instance instance;
 };
 } // namespace
@@ -79,29 +106,22 @@ protected:
 TEST_P(HostedLatencyTest, BypassedImpulseComesOutUnchangedAfterTheReportedLatency)
 {
     setParameter("kx_zelk_bypass_btn", 1.0f);
+    expectImpulseDelayedByTheReportedLatency();
+}
 
-    constexpr int impulseAt = 1000;
-    juce::AudioBuffer<float> input(2, 4 * blockSize);
-    input.clear();
-    input.setSample(0, impulseAt, 1.0f);
-    input.setSample(1, impulseAt, -0.5f);
-    const auto output = play(input);
+// The host's own bypass button. In VST3 it is our Bypass: IN goes off with it, and one dry path
+// serves both. In LV2 the host's "enabled" port bypasses through the same dry path and leaves IN
+// alone, since the wrapper would otherwise set IN from that port before every block.
+TEST_P(HostedLatencyTest, HostBypassPassesTheDryPathAfterTheReportedLatency)
+{
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE(hostBypass, nullptr);
+    hostBypass->setValue(1.0f);
 
-    const auto* left = output.getReadPointer(0);
-    const int measured =
-        static_cast<int>(std::max_element(left, left + output.getNumSamples(),
-                                          [](float a, float b) { return std::abs(a) < std::abs(b); }) -
-                         left) -
-        impulseAt;
+    expectImpulseDelayedByTheReportedLatency();
 
-    EXPECT_EQ(measured, GetParam().expectedLatency);
-    EXPECT_EQ(reportedLatency(measured), measured);
-
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < output.getNumSamples(); ++i)
-            ASSERT_EQ(output.getSample(channel, i),
-                      i == impulseAt + measured ? input.getSample(channel, impulseAt) : 0.0f)
-                << "channel " << channel << ", sample " << i;
+    const auto* ourBypass = BuiltPlugin::findParameter(*instance, expectedParameter("kx_zelk_bypass_btn"));
+    EXPECT_EQ(ourBypass->getValue(), GetParam().format == Format::vst3 ? 1.0f : 0.0f);
 }
 
 // Processed at the default settings the chain colours the signal, so the delay is measured as the

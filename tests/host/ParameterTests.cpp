@@ -93,9 +93,25 @@ const TypedText typedTexts[] = {
 
 TEST_P(HostedParameterTest, ListsOurTwentyParametersByIdWithNamesAndDefaults)
 {
-    // The format's wrapper adds exactly one parameter of its own: the host bypass.
-    ASSERT_NE(instance->getBypassParameter(), nullptr);
-    EXPECT_EQ(instance->getParameters().size(), numExpectedParameters + 1);
+    // VST3 hosts take our Bypass as their own, so they list exactly our parameters with one of them
+    // flagged as the bypass. The LV2 wrapper adds its own host bypass, the "enabled" port.
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE(hostBypass, nullptr);
+    auto* ourBypass = BuiltPlugin::findParameter(*instance, expectedParameter("kx_zelk_bypass_btn"));
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_EQ(instance->getParameters().size(), numExpectedParameters);
+        EXPECT_EQ(hostBypass, ourBypass);
+    }
+    else
+    {
+        EXPECT_EQ(instance->getParameters().size(), numExpectedParameters + 1);
+        EXPECT_NE(hostBypass, ourBypass);
+    }
+    int namedBypass = 0;
+    for (auto* listed : instance->getParameters())
+        namedBypass += listed->getName(100) == "Bypass" ? 1 : 0;
+    EXPECT_EQ(namedBypass, GetParam() == Format::vst3 ? 1 : 2);
     EXPECT_EQ(BuiltPlugin::ourParameters(*instance).size(), numExpectedParameters);
 
     for (const auto& expected : expectedParameters)

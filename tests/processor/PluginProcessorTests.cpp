@@ -1,3 +1,4 @@
+#include "processor/GlobalKeys.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,53 @@ TEST(PluginProcessor, AnswersHostQueriesAsAnEffectWithoutMidi)
     processor.changeProgramName(0, "Renamed");
     EXPECT_EQ(processor.getProgramName(0), "Default");
 }
+
+// The wrapper a processor is built for decides which bypass its host drives: VST3 and AAX take the
+// plug-in's own Bypass, so that the host's button and IN are one switch; LV2's wrapper would set a
+// returned parameter from its "enabled" port before every block, so there the host keeps its own.
+struct HostBypassCase
+{
+    juce::AudioProcessor::WrapperType wrapper;
+    bool ownBypassIsTheHosts;
+};
+
+class PluginProcessorHostBypass : public ::testing::TestWithParam<HostBypassCase>
+{
+};
+
+TEST_P(PluginProcessorHostBypass, IsTheOwnBypassOnlyWhereTheWrapperLeavesItToTheHost)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(GetParam().wrapper);
+    PluginProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ(processor.wrapperType, GetParam().wrapper);
+
+    auto* hostBypass = processor.getBypassParameter();
+    if (!GetParam().ownBypassIsTheHosts)
+    {
+        EXPECT_EQ(hostBypass, nullptr);
+        return;
+    }
+
+    ASSERT_NE(hostBypass, nullptr);
+    EXPECT_EQ(hostBypass, processor.valueTreeState.getParameter(kBypassId));
+    EXPECT_EQ(hostBypass, processor.getParameters()[1]);
+
+    // The host's bypass button is IN: both read and write the one value.
+    hostBypass->setValueNotifyingHost(1.0f);
+    EXPECT_EQ(processor.bypassValue.load(), 1.0f);
+    EXPECT_EQ(hostBypass->getCurrentValueAsText(), "ON");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wrappers, PluginProcessorHostBypass,
+    ::testing::Values(HostBypassCase{juce::AudioProcessor::wrapperType_VST3, true},
+                      HostBypassCase{juce::AudioProcessor::wrapperType_AAX, true},
+                      HostBypassCase{juce::AudioProcessor::wrapperType_LV2, false},
+                      HostBypassCase{juce::AudioProcessor::wrapperType_Standalone, false},
+                      HostBypassCase{juce::AudioProcessor::wrapperType_Undefined, false}),
+    [](const ::testing::TestParamInfo<HostBypassCase>& testCase)
+    { return std::string(juce::AudioProcessor::getWrapperTypeDescription(testCase.param.wrapper)); });
 
 TEST(PluginProcessor, StartsWithStereoInputAndOutputBuses)
 {

@@ -2,6 +2,8 @@
 
 #include "processor/StepMappings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace
@@ -9,6 +11,56 @@ namespace
 int stepOf(float value)
 {
     return static_cast<int>(value);
+}
+
+// A shown or typed text reduced to what it says: a number, or else a word.
+struct TextMeaning
+{
+    std::optional<double> number;
+    juce::String word;
+};
+
+bool isPlainNumber(const juce::String& text)
+{
+    auto digits = text;
+    if (digits.startsWithChar('-') || digits.startsWithChar('+'))
+        digits = digits.substring(1);
+
+    const auto point = digits.indexOfChar('.');
+    const auto whole = point < 0 ? digits : digits.substring(0, point);
+    const auto fraction = point < 0 ? juce::String() : digits.substring(point + 1);
+    return whole.length() + fraction.length() > 0 && whole.containsOnly("0123456789") &&
+           fraction.containsOnly("0123456789");
+}
+
+TextMeaning meaningOf(const juce::String& text)
+{
+    const auto word = text.removeCharacters(" \t\r\n").toLowerCase();
+
+    auto number = word;
+    for (const auto* unit : {"db", "hz"})
+        if (number.endsWith(unit))
+            number = number.dropLastCharacters(2);
+
+    double scale = 1.0;
+    if (number.endsWithChar('k'))
+    {
+        number = number.dropLastCharacters(1);
+        scale = 1000.0;
+    }
+
+    if (!isPlainNumber(number))
+        return {std::nullopt, word};
+
+    return {number.getDoubleValue() * scale, word};
+}
+
+bool sameMeaning(const TextMeaning& typed, const TextMeaning& shown)
+{
+    if (typed.number.has_value() && shown.number.has_value())
+        return std::abs(*typed.number - *shown.number) <= 1.0e-9 * std::max(1.0, std::abs(*shown.number));
+
+    return !typed.number.has_value() && !shown.number.has_value() && typed.word == shown.word;
 }
 } // namespace
 
@@ -71,4 +123,23 @@ float parseParameterText(const juce::String& text)
     // A number beyond float's range is limited rather than converted, which would be undefined.
     const auto largest = static_cast<double>(std::numeric_limits<float>::max());
     return static_cast<float>(juce::jlimit(-largest, largest, text.getDoubleValue()));
+}
+
+std::optional<float> findShownStep(const juce::String& typed, float firstStep, float lastStep,
+                                   const StepText& textOfStep)
+{
+    const auto wanted = meaningOf(typed);
+
+    std::optional<float> found;
+    for (auto step = firstStep; step <= lastStep; step += 1.0f)
+    {
+        if (!sameMeaning(wanted, meaningOf(textOfStep(step, 1024))))
+            continue;
+
+        if (found.has_value())
+            return std::nullopt;
+        found = step;
+    }
+
+    return found;
 }

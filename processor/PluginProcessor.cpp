@@ -229,6 +229,19 @@ void PluginProcessor::addFloatParameter(juce::AudioProcessorValueTreeState::Para
                                         TextToValue textToValue)
 {
     parameterIds.add(id);
+
+    // A stepped parameter first reads a typed text as the step that shows it, so that whatever a
+    // host shows ("ON", "Peak", "3K", a gain at the current multiplier) types back as that step;
+    // any other text goes to the shared parser.
+    if (interval >= 1.0f)
+        textToValue = [minimum, maximum, stepText = valueToText,
+                       parser = std::move(textToValue)](const juce::String& text)
+        {
+            if (const auto step = findShownStep(text, minimum, maximum, stepText))
+                return *step;
+            return parser(text);
+        };
+
     layout.add(std::make_unique<juce::AudioParameterFloat>(
         juce::ParameterID{id, 1}, name,
         juce::NormalisableRange<float>(minimum, maximum, interval, skew, false), value.load(),

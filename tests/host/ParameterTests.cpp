@@ -65,8 +65,8 @@ const StepTexts stepTexts[] = {
     {"kx_zelk_boostengine_sldr", {"OFF", "ON"}},
 };
 
-// Texts a user may type into a host's parameter field: only the leading number counts, and the
-// parameter's range limits it.
+// Texts a user may type into a host's parameter field: a text the plug-in shows names its step;
+// any other text gives its leading number, which the parameter's range limits.
 struct TypedText
 {
     const char* id;
@@ -75,12 +75,16 @@ struct TypedText
 };
 
 const TypedText typedTexts[] = {
-    {"kx_zelk_bypass_btn", "ON", 0.0f},
+    {"kx_zelk_bypass_btn", "ON", 1.0f},
     {"kx_zelk_bypass_btn", "1", 1.0f},
-    {"kx_zelk_eq_peaklowshelf_sldr", "Peak", 0.0f},
-    {"kx_zelk_eq_hpf_sldr", "30.0", 4.0f},
+    {"kx_zelk_eq_peaklowshelf_sldr", "Peak", 1.0f},
+    {"kx_zelk_eq_peaklowshelf_sldr", "lowshelf", 0.0f},
+    {"kx_zelk_eq_hpf_sldr", "30.0", 1.0f},
     {"kx_zelk_eq_hpf_sldr", "2", 2.0f},
-    {"kx_zelk_eq_lgain_sldr", "9", 5.0f},
+    {"kx_zelk_eq_lpf_sldr", "3K", 1.0f},
+    {"kx_zelk_eq_lpf_sldr", "800", 0.0f},
+    {"kx_zelk_eq_hfreq_sldr", "5000", 1.0f},
+    {"kx_zelk_eq_lgain_sldr", "9", 4.0f},
     {"kx_zelk_eq_lgain_sldr", "-3", -3.0f},
     {"kx_zelk_output_sldr", "12.00 dB", 12.0f},
     {"kx_zelk_output_sldr", "-7.25 dB", -7.25f},
@@ -209,7 +213,8 @@ TEST_P(HostedParameterTest, AnyTypedTextGivesAValueWithinZeroToOne)
     }
 }
 
-TEST_P(HostedParameterTest, StepTextsNameEverySetting)
+// Each step's text, as the host shows it, typed back into the host gives that step again.
+TEST_P(HostedParameterTest, StepTextsNameEverySettingAndTypeBackAsIt)
 {
     if (GetParam() != Format::vst3)
         GTEST_SKIP() << "JUCE's LV2 host shows numbers, not the plug-in's texts";
@@ -223,7 +228,15 @@ TEST_P(HostedParameterTest, StepTextsNameEverySetting)
         for (size_t step = 0; step < texts.size(); ++step)
         {
             const auto value = expected.normalised(expected.minimum + static_cast<float>(step));
-            EXPECT_EQ(parameter(expected).getText(value, 1024), texts[step]) << "step " << step;
+            const auto shown = parameter(expected).getText(value, 1024);
+            EXPECT_EQ(shown, texts[step]) << "step " << step;
+
+            // InfoDump shows the same blank at both steps, which names neither.
+            if (juce::String(id) != "kx_zelk_infodump_btn")
+            {
+                EXPECT_NEAR(parameter(expected).getValueForText(shown), value, 1.0e-6f)
+                    << "\"" << shown << "\"";
+            }
         }
     }
 }
@@ -252,7 +265,7 @@ TEST_P(HostedParameterTest, ContinuousTextsReadBackAsTheirValues)
     }
 }
 
-TEST_P(HostedParameterTest, TypedTextsUseTheirLeadingNumberLimitedToTheRange)
+TEST_P(HostedParameterTest, TypedTextsNameTheirStepElseUseTheirLeadingNumber)
 {
     if (GetParam() != Format::vst3)
         GTEST_SKIP() << "JUCE's LV2 host parses texts itself";

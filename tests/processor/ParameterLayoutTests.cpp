@@ -1,3 +1,4 @@
+#include "processor/GlobalKeys.h"
 #include "processor/ParameterText.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StepMappings.h"
@@ -181,21 +182,114 @@ TEST_F(ParameterLayoutTest, GainTextsFollowTheEqMultiplier)
     }
 }
 
-TEST_F(ParameterLayoutTest, TypedTextsParseTheirLeadingNumberIntoTheRange)
+// Whatever the plug-in shows for a value, typed back into a host, gives that value: every step of
+// every parameter, and the gains at each EQ multiplier. InfoDump shows the same blank for both of
+// its steps, which names neither.
+TEST_F(ParameterLayoutTest, EveryShownTextTypesBackAsItsValue)
+{
+    for (const float multiplier : {0.25f, 0.5f, 1.0f})
+    {
+        processor.eqMultiplier = multiplier;
+        for (const auto& row : parameterTable)
+        {
+            if (juce::String(row.id) == "kx_zelk_infodump_btn")
+                continue;
+
+            const auto numSteps = juce::roundToInt((row.maximum - row.minimum) / row.interval);
+            for (int i = 0; i <= numSteps; ++i)
+            {
+                auto& p = parameter(row.id);
+                const auto value =
+                    p.convertFrom0to1(p.convertTo0to1(row.minimum + static_cast<float>(i) * row.interval));
+                const auto text = textAt(row.id, value);
+                ASSERT_EQ(valueForText(row.id, text), value)
+                    << row.id << " shows \"" << text << "\" at " << value << " x" << multiplier;
+            }
+        }
+    }
+}
+
+// What a user may type for a shown text: any letter case, blanks, a unit, a K for thousands, a
+// number written with other decimals. Anything else still reads its leading number.
+TEST_F(ParameterLayoutTest, TypedTextsNameTheStepThatShowsThemElseTheirLeadingNumber)
 {
     const TextCase cases[] = {
-        {"kx_zelk_bypass_btn", 0.0f, "ON"},         {"kx_zelk_bypass_btn", 0.0f, "OFF"},
-        {"kx_zelk_bypass_btn", 1.0f, "1"},          {"kx_zelk_eq_peaklowshelf_sldr", 0.0f, "Peak"},
-        {"kx_zelk_output_sldr", 12.0f, "12.00 dB"}, {"kx_zelk_output_sldr", 12.0f, "40"},
-        {"kx_zelk_output_sldr", -12.0f, "-100 dB"}, {"kx_zelk_output_sldr", -3.25f, "  -3.25dB"},
-        {"kx_zelk_output_sldr", 0.0f, "loud"},      {"kx_zelk_eq_hpf_sldr", 4.0f, "30.0"},
-        {"kx_zelk_eq_lpf_sldr", 3.0f, "2.6"},       {"kx_zelk_eq_hgain_sldr", 5.0f, "9"},
-        {"kx_zelk_eq_lgain_sldr", -2.0f, "-2"},     {"kx_zelk_bias_sldr", 7.25f, "7.25"},
+        {"kx_zelk_bypass_btn", 1.0f, "ON"},
+        {"kx_zelk_bypass_btn", 1.0f, " on "},
+        {"kx_zelk_bypass_btn", 0.0f, "Off"},
+        {"kx_zelk_bypass_btn", 1.0f, "1"},
+        {"kx_zelk_pol_btn", 1.0f, "oN"},
+        {"kx_vorn_os_btn", 0.0f, "OFF"},
+        {"kx_zelk_boostengine_sldr", 1.0f, "ON"},
+        {"kx_zelk_eq_peaklowshelf_sldr", 1.0f, "Peak"},
+        {"kx_zelk_eq_peaklowshelf_sldr", 1.0f, "PEAK"},
+        {"kx_zelk_eq_peaklowshelf_sldr", 0.0f, "low shelf"},
+        {"kx_zelk_eq_peakhighshelf_sldr", 0.0f, "Highshelf"},
+        {"kx_zelk_eq_peakhighshelf_sldr", 0.0f, "High Shelf"},
+        {"kx_zelk_eq_hpf_sldr", 1.0f, "30.0"},
+        {"kx_zelk_eq_hpf_sldr", 1.0f, "30"},
+        {"kx_zelk_eq_hpf_sldr", 1.0f, "30 Hz"},
+        {"kx_zelk_eq_hpf_sldr", 3.0f, "80hz"},
+        {"kx_zelk_eq_hpf_sldr", 0.0f, "off"},
+        {"kx_zelk_eq_hpf_sldr", 2.0f, "2"},
+        {"kx_zelk_eq_lpf_sldr", 0.0f, "800"},
+        {"kx_zelk_eq_lpf_sldr", 1.0f, "3K"},
+        {"kx_zelk_eq_lpf_sldr", 1.0f, "3k"},
+        {"kx_zelk_eq_lpf_sldr", 1.0f, "3000"},
+        {"kx_zelk_eq_lpf_sldr", 1.0f, "3 kHz"},
+        {"kx_zelk_eq_lpf_sldr", 3.0f, "15 K"},
+        {"kx_zelk_eq_lpf_sldr", 4.0f, "OFF"},
+        {"kx_zelk_eq_lpf_sldr", 3.0f, "2.6"},
+        {"kx_zelk_eq_gainx_sldr", 1.0f, "0.5"},
+        {"kx_zelk_eq_gainx_sldr", 2.0f, "1"},
+        {"kx_zelk_eq_lfreq_sldr", 3.0f, "100 Hz"},
+        {"kx_zelk_eq_lmfreq_sldr", 6.0f, "1K"},
+        {"kx_zelk_eq_lmfreq_sldr", 6.0f, "1 kHz"},
+        {"kx_zelk_eq_mhfreq_sldr", 1.0f, "1.5k"},
+        {"kx_zelk_eq_mhfreq_sldr", 6.0f, "12.5 kHz"},
+        {"kx_zelk_eq_hfreq_sldr", 1.0f, "5000"},
+        {"kx_zelk_eq_hfreq_sldr", 1.0f, "5K"},
+        {"kx_zelk_eq_hfreq_sldr", 6.0f, "20000 Hz"},
+        {"kx_zelk_eq_hgain_sldr", 4.0f, "9"},
+        {"kx_zelk_eq_hgain_sldr", 5.0f, "12.00 dB"},
+        {"kx_zelk_eq_lgain_sldr", -1.0f, "-2"},
+        {"kx_zelk_eq_lgain_sldr", -3.0f, "-3"},
+        {"kx_zelk_eq_lgain_sldr", 0.0f, "0 dB"},
+        {"kx_zelk_output_sldr", 12.0f, "12.00 dB"},
+        {"kx_zelk_output_sldr", 12.0f, "12 DB"},
+        {"kx_zelk_output_sldr", 12.0f, "40"},
+        {"kx_zelk_output_sldr", -12.0f, "-100 dB"},
+        {"kx_zelk_output_sldr", -3.25f, "  -3.25dB"},
+        {"kx_zelk_output_sldr", 0.0f, "loud"},
+        {"kx_zelk_bias_sldr", 7.25f, "7.25"},
         {"kx_zelk_bias_sldr", 10.0f, "1e1"},
     };
 
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(valueForText(c.id, c.text), c.value) << c.id << " <- \"" << c.text << "\"";
+}
+
+// The gain texts follow the EQ multiplier, and so does what a typed gain means: "-4.5" is the -9 dB
+// step at x0.5; "-4.4" is no step at x1, where it reads its leading number.
+TEST_F(ParameterLayoutTest, TypedGainsAreReadAtTheCurrentMultiplier)
+{
+    struct Case
+    {
+        float multiplier;
+        const char* text;
+        float step;
+    };
+    const Case cases[] = {
+        {0.5f, "-4.5", -4.0f},   {0.5f, "6", 5.0f},     {0.5f, "3.00", 3.0f}, {0.25f, "3", 5.0f},
+        {0.25f, "-2.25", -4.0f}, {1.0f, "-4.4", -4.0f}, {1.0f, "3", 3.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.eqMultiplier = c.multiplier;
+        EXPECT_FLOAT_EQ(valueForText("kx_zelk_eq_mhgain_sldr", c.text), c.step)
+            << c.text << " x" << c.multiplier;
+    }
 }
 
 TEST(ParameterText, ParserReadsOnlyTheLeadingNumber)
@@ -222,4 +316,20 @@ TEST(ParameterText, ParserGivesAFiniteValueForAnyText)
 
     for (const auto& [text, value] : cases)
         EXPECT_EQ(parseParameterText(text), value) << "\"" << text << "\"";
+}
+
+// A number matches by value and a word by its letters, whatever the case, blanks or unit; a text that
+// two steps show (InfoDump's blank) names neither, and so does a text no step shows.
+TEST(ParameterText, ShownStepIsFoundOnlyWhenExactlyOneStepShowsTheText)
+{
+    const auto lpfText = [](float v, int) { return filterChoiceText(v, kLpfChoices); };
+    EXPECT_EQ(findShownStep("3 kHz", 0.0f, 4.0f, lpfText), 1.0f);
+    EXPECT_EQ(findShownStep("3000.0", 0.0f, 4.0f, lpfText), 1.0f);
+    EXPECT_EQ(findShownStep("oFf", 0.0f, 4.0f, lpfText), 4.0f);
+    EXPECT_EQ(findShownStep("3", 0.0f, 4.0f, lpfText), std::nullopt);
+    EXPECT_EQ(findShownStep("3Kx", 0.0f, 4.0f, lpfText), std::nullopt);
+    EXPECT_EQ(findShownStep("1.2.3", 0.0f, 4.0f, lpfText), std::nullopt);
+    EXPECT_EQ(findShownStep(" ", 0.0f, 1.0f, blankText), std::nullopt);
+    EXPECT_EQ(findShownStep("ON", 0.0f, 1.0f, onOffText), 1.0f);
+    EXPECT_EQ(findShownStep("-", 0.0f, 1.0f, onOffText), std::nullopt);
 }

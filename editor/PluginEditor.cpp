@@ -309,6 +309,7 @@ void PluginEditor::handleMenuResult(int itemId)
                                       static_cast<float>(getHeight()));
         gui.storeEditorSize();
         processor.stateChangedFlag = true;
+        processor.pendingModified = true;
         break;
     case newThemeItem:
     case oldThemeItem:
@@ -321,6 +322,7 @@ void PluginEditor::handleMenuResult(int itemId)
         PresetFiles::writeGlobalThemeOption(processor.presetsFolder, option);
         applyTheme();
         processor.stateChangedFlag = true;
+        processor.pendingModified = true;
         break;
     }
     default:

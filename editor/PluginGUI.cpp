@@ -357,6 +357,7 @@ bool PluginGUI::runFixedControlAction(juce::Button* button)
         processor->setStateProperty(state ? kNewTheme : kOldTheme, kThemeKey, kExtraTag);
         resized();
         processor->stateChangedFlag = true;
+        processor->pendingModified = true;
         repaint();
         return true;
     }
@@ -422,6 +423,7 @@ void PluginGUI::applyMeterMode(juce::Button& clicked, juce::Button& other)
     ioMeter.setDisplayMode(state ? 0 : 1);
     processor->setStateProperty(state, kIoMeterModeKey, kExtraTag);
     processor->stateChangedFlag = true;
+    processor->pendingModified = true;
 }
 
 void PluginGUI::runStepButtonAction(juce::Button* button)

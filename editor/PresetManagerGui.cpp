@@ -409,6 +409,8 @@ void PresetManagerGui::saveToFile(const juce::File& chosen)
     if (!data.isEmpty())
         processor->setStateInformation(data.getData(), static_cast<int>(data.getSize()));
     processor->setStateProperty(index, kPresetIndexKey, kExtraTag);
+    // The host learns that the state names another preset now; no setting changed, so the notice
+    // leaves the marker clear.
     processor->stateChangedFlag.store(true);
     presetBox.setSelectedId(index + 1, juce::sendNotificationAsync);
     clearModifiedMarker();

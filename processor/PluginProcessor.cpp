@@ -512,8 +512,10 @@ void PluginProcessor::stopTimer(int timerID)
 
 void PluginProcessor::parameterChanged(const juce::String& parameterID, float newValue)
 {
-    // The panel's timer turns any change, InfoDump included, into the modified marker.
-    if (modifiedMarkerTimerRunning.load())
+    // The panel's timer turns a change into the modified marker. InfoDump is the editor's own notice
+    // to the host that a setting outside the parameters changed (or that a preset was saved): the
+    // setting's change marks the state itself, and the notice marks nothing.
+    if (modifiedMarkerTimerRunning.load() && parameterID != kInfoDumpId)
         pendingModified.store(true);
 
     const int index = parameterIds.indexOf(parameterID);
@@ -595,7 +597,7 @@ void PluginProcessor::storeParameterValue(int parameterIndex, float newValue)
         {&kHighShapeId, &highShapeValue},
     }};
 
-    // InfoDump has no member to update: its call only marks the state modified.
+    // InfoDump has no member to update.
     for (const auto& [memberId, member] : members)
         if (id == *memberId)
             member->store(newValue);

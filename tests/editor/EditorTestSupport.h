@@ -5,18 +5,12 @@
 #include "platform/DocumentsFolder.h"
 #include "processor/GlobalKeys.h"
 #include "processor/PluginProcessor.h"
+#include "tests/editor/SystemMessageQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
-
-namespace juce
-{
-// Defined by JUCE's Linux message loop; the plug-in is built without modal loops, so the tests
-// run the queue through it directly.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace editortest
 {

@@ -263,17 +263,20 @@ class SettingChanges : public PanelActions,
 {
 };
 
-TEST_P(SettingChanges, FlipTheInfoDumpParameterOnce)
+TEST_P(SettingChanges, FlipTheInfoDumpParameterOnceAndMarkThePresetModified)
 {
     gui().timerCallback(PluginGUI::infoDumpTimerId); // whatever opening the editor set
     pumpMessages(50);
     const auto before = infoDump();
+    processor->pendingModified = false;
 
     GetParam().second(*openedEditor);
     pumpMessages(20);
     gui().timerCallback(PluginGUI::infoDumpTimerId);
     pumpMessages(50);
     EXPECT_NE(infoDump(), before) << GetParam().first;
+    // The setting is the preset's, so the change marks it; not the notice, which follows a save too.
+    EXPECT_TRUE(processor->pendingModified.load()) << GetParam().first;
 
     gui().timerCallback(PluginGUI::infoDumpTimerId);
     pumpMessages(50);

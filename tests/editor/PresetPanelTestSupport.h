@@ -4,19 +4,13 @@
 #include "editor/PresetManagerGui.h"
 #include "processor/GlobalKeys.h"
 #include "processor/PluginProcessor.h"
+#include "tests/editor/SystemMessageQueue.h"
 #include "tests/presets/PresetTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
-
-namespace juce
-{
-// JUCE's own Linux message dispatch (juce_linux_Messaging.cpp). The plug-in code is built without
-// modal loops, so runDispatchLoopUntil is not there to pump the queue in a test.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 // Reaches the panel's children as a user would find them in the window.
 class PresetManagerGuiTestAccess

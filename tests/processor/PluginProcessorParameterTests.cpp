@@ -176,9 +176,13 @@ TEST(ParameterChanges, OnlyRealChangesWhileThePanelRunsMarkTheStateModified)
     processor->prepareToPlay(48000.0, 512);
     EXPECT_FALSE(processor->pendingModified.load());
 
+    // InfoDump is the editor's notice to the host, no setting of the user's.
     processor->parameterChanged(kInfoDumpId, 1.0f);
-    EXPECT_TRUE(processor->pendingModified.load());
+    EXPECT_FALSE(processor->pendingModified.load());
     EXPECT_EQ(processor->infoDumpValue.load(), 0.0f);
+
+    processor->parameterChanged(kOutputId, 1.0f);
+    EXPECT_TRUE(processor->pendingModified.load());
 
     processor->stopTimer(PluginProcessor::modifiedMarkerTimerId);
 }

@@ -381,8 +381,14 @@ void PresetManagerGui::saveToFile(const juce::File& chosen)
     const auto target = withPresetExtension(chosen);
     const auto name = PresetFiles::presetNameFromPath(target.getFullPathName());
 
-    // The store refuses names that no file system takes, that lead elsewhere or that it would
-    // take for one of its own temporary files.
+    // The store refuses names that some file system does not take, that lead elsewhere or that it
+    // would take for one of its own temporary files: the user learns which, to choose another.
+    if (const auto refusal = PresetFiles::refusalOfPresetName(name); refusal.isNotEmpty())
+    {
+        dialogs->showError(TRANS("Error whilst saving"), TRANS("Couldn't save the preset under the name") +
+                                                             " \"" + name + "\".\n\n" + refusal);
+        return;
+    }
     if (PresetFiles::presetFileForName(target.getParentDirectory(), name) == juce::File())
     {
         showSaveError();

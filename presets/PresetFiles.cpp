@@ -158,33 +158,51 @@ juce::File findDefaultOnDisk(const juce::File& presetsFolder)
     return {};
 }
 
-bool isPlainFileName(const juce::String& name)
+// Most file systems allow 255 bytes for a name, the extension included.
+constexpr size_t maximumFileNameBytes = 255;
+} // namespace
+
+juce::String refusalOfPresetName(const juce::String& name)
 {
     static const juce::StringArray reservedDeviceNames{
         "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
         "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+    static const juce::String refusedCharacters{"/\\:*?\"<>|"};
 
-    if (name.isEmpty() || name == "." || name == ".." || name.endsWithChar('.') || name.endsWithChar(' '))
-        return false;
+    if (name.isEmpty())
+        return TRANS("A preset needs a name.");
 
-    if (name.containsAnyOf("/\\:*?\"<>|"))
-        return false;
+    if (name == "." || name == "..")
+        return TRANS("\".\" and \"..\" name folders and cannot be preset names.");
+
+    if (name.endsWithChar('.') || name.endsWithChar(' '))
+        return TRANS("A preset name cannot end with a dot or a blank.");
+
+    if (name.containsAnyOf(refusedCharacters))
+        return TRANS("A preset name cannot contain any of these characters:") + " / \\ : * ? \" < > |";
 
     for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
         if (*p < 0x20 || *p == 0x7f)
-            return false;
+            return TRANS("A preset name cannot contain tabs, line breaks or other control characters.");
 
     if (reservedDeviceNames.contains(name.upToFirstOccurrenceOf(".", false, false).trimEnd(), true))
-        return false;
+        return TRANS("CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 cannot be preset names, not even "
+                     "before a dot: Windows keeps them for its devices.");
 
     // The listing deletes what looks like one of the store's own left-over temporary files.
     if (PresetFileWriter::isTempFileName(name + kPresetExtension, kPresetExtension))
-        return false;
+        return TRANS(
+            "A name that begins with a dot and ends in _temp and a hexadecimal number is kept for the "
+            "preset store's temporary files.");
 
-    // Most file systems allow 255 bytes for a name, the extension included.
-    return name.getNumBytesAsUTF8() + kPresetExtension.getNumBytesAsUTF8() <= 255;
+    const auto allowedBytes =
+        maximumFileNameBytes - static_cast<size_t>(kPresetExtension.getNumBytesAsUTF8());
+    if (name.getNumBytesAsUTF8() > allowedBytes)
+        return TRANS("The name is too long: a preset name can have at most") + " " +
+               juce::String(allowedBytes) + " " + TRANS("letters from A to Z, or fewer of other characters.");
+
+    return {};
 }
-} // namespace
 
 juce::File getPresetsFolder()
 {
@@ -507,7 +525,7 @@ bool writePresetFile(const juce::File& file, const juce::MemoryBlock& stateBlock
 
 juce::File presetFileForName(const juce::File& presetsFolder, const juce::String& presetName)
 {
-    if (!isValidFolder(presetsFolder) || !isPlainFileName(presetName))
+    if (!isValidFolder(presetsFolder) || refusalOfPresetName(presetName).isNotEmpty())
         return {};
 
     const auto file = presetsFolder.getChildFile(presetName + kPresetExtension);

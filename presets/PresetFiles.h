@@ -64,7 +64,14 @@ bool writeDefaultSize(const juce::File& presetsFolder, float width, float height
 bool writePresetFile(const juce::File& file, const juce::MemoryBlock& stateBlock);
 
 // The file for a preset name the user typed, or an invalid File when the name is
-// not a plain file name (separators, "..", characters no file system takes, ...):
-// a typed name never leads outside the presets folder.
+// refused (below) or the store is off: a typed name never leads outside the presets
+// folder.
 juce::File presetFileForName(const juce::File& presetsFolder, const juce::String& presetName);
+
+// Why the store refuses a preset name, in a sentence for the user; empty when it
+// takes the name. Refused: names that are no plain file name on every system
+// (separators, "." and "..", characters or device names that Windows refuses, a
+// dot or blank at the end, control characters), names of the store's own
+// temporary files, and names too long for a file name.
+juce::String refusalOfPresetName(const juce::String& presetName);
 } // namespace PresetFiles

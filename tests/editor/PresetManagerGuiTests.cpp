@@ -470,32 +470,83 @@ TEST_F(PresetPanel, CancelledSaveAsChangesNothing)
     EXPECT_TRUE(dialogs.get().errors.empty());
 }
 
-class PresetPanelRefusedName : public PresetPanel, public ::testing::WithParamInterface<juce::String>
+struct RefusedName
+{
+    juce::String typed;  // the file name given in the save dialog
+    juce::String name;   // the preset name it gives
+    const char* because; // what the message says of it
+};
+
+class PresetPanelRefusedName : public PresetPanel, public ::testing::WithParamInterface<RefusedName>
 {
 };
 
-TEST_P(PresetPanelRefusedName, ShowsTheMessageAndWritesNothing)
+TEST_P(PresetPanelRefusedName, SaysWhyAndWritesNothing)
 {
+    const auto& c = GetParam();
     restore(1, "Bass");
     openPanel();
     setMarker();
     const auto before = folderContent(folder);
 
     click(Access::saveAs(*panel));
-    dialogs.answerSave(folder.getChildFile(GetParam()));
+    dialogs.answerSave(folder.getChildFile(c.typed));
     pumpMessages();
 
-    EXPECT_EQ(dialogs.get().errors, (std::vector{saveErrorMessage}));
+    const std::pair<juce::String, juce::String> expected{
+        "Error whilst saving", "Couldn't save the preset under the name \"" + c.name + "\".\n\n" + c.because};
+    EXPECT_EQ(dialogs.get().errors, (std::vector{expected}));
     EXPECT_EQ(folderContent(folder), before);
     EXPECT_TRUE(markerShown());
     EXPECT_EQ(stateEntry(kPresetNameKey).toString(), "Bass");
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PresetPanelRefusedName,
-                         ::testing::Values(".ZelkPreset", "CON", "nul.txt", "LPT1.ZelkPreset", "a:b", "what?",
-                                           "pipe|name", "tab\there", "ends with dot.", "ends with blank ",
-                                           ".Bass_temp1f2e", juce::String::repeatedString("x", 250)),
-                         [](const auto& testInfo) { return "Case" + std::to_string(testInfo.index); });
+const char* const refusedCharacters =
+    "A preset name cannot contain any of these characters: / \\ : * ? \" < > |";
+const char* const deviceName =
+    "CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 cannot be preset names, not "
+    "even before a dot: Windows keeps them for its devices.";
+const char* const endsBadly = "A preset name cannot end with a dot or a blank.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PresetPanelRefusedName,
+    ::testing::Values(
+        RefusedName{".ZelkPreset", "", "A preset needs a name."}, RefusedName{"CON", "CON", deviceName},
+        RefusedName{"nul.txt", "nul.txt", deviceName}, RefusedName{"LPT1.ZelkPreset", "LPT1", deviceName},
+        RefusedName{"a:b", "a:b", refusedCharacters}, RefusedName{"what?", "what?", refusedCharacters},
+        RefusedName{"pipe|name", "pipe|name", refusedCharacters},
+        RefusedName{"tab\there", "tab\there",
+                    "A preset name cannot contain tabs, line breaks or other control characters."},
+        RefusedName{"ends with dot.", "ends with dot.", endsBadly},
+        RefusedName{"ends with blank ", "ends with blank ", endsBadly},
+        RefusedName{"...ZelkPreset", "..", "\".\" and \"..\" name folders and cannot be preset names."},
+        RefusedName{
+            ".Bass_temp1f2e", ".Bass_temp1f2e",
+            "A name that begins with a dot and ends in _temp and a hexadecimal number is kept for the "
+            "preset store's temporary files."},
+        // 255 bytes for a file name, 11 of them for the extension.
+        RefusedName{juce::String::repeatedString("x", 245), juce::String::repeatedString("x", 245),
+                    "The name is too long: a preset name can have at most 244 letters from A to Z, or fewer "
+                    "of other characters."},
+        RefusedName{juce::String::repeatedString(juce::CharPointer_UTF8("\xc3\xa4"), 123),
+                    juce::String::repeatedString(juce::CharPointer_UTF8("\xc3\xa4"), 123),
+                    "The name is too long: a preset name can have at most 244 letters from A to Z, or fewer "
+                    "of other characters."}),
+    [](const auto& testInfo) { return "Case" + std::to_string(testInfo.index); });
+
+TEST_F(PresetPanel, TheLongestNameTheStoreTakesIsSaved)
+{
+    restore(1, "Bass");
+    openPanel();
+    const auto longest = juce::String::repeatedString("x", 244);
+
+    click(Access::saveAs(*panel));
+    dialogs.answerSave(folder.getChildFile(longest));
+    pumpMessages();
+
+    EXPECT_TRUE(dialogs.get().errors.empty());
+    EXPECT_TRUE(presetFile(longest).existsAsFile());
+}
 
 TEST_F(PresetPanel, FailedSaveAsShowsTheMessageAndKeepsTheState)
 {

@@ -64,6 +64,7 @@ PluginEditor::~PluginEditor()
 {
     optionsMenu.clear();
     juce::PopupMenu::dismissAllActiveMenus();
+    delete warningDialog.getComponent();
 }
 
 //==============================================================================
@@ -354,5 +355,11 @@ void PluginEditor::openUserGuide(int languageIndex)
 
 void PluginEditor::showFileMissingAlert()
 {
-    platform::DocumentOpener::get().showWarning("WARNING", "File does not exist!");
+    showWarning("WARNING", "File does not exist!", 300);
+}
+
+void PluginEditor::showWarning(const juce::String& title, const juce::String& message, int width)
+{
+    delete warningDialog.getComponent();
+    warningDialog = platform::DocumentOpener::get().showWarning(title, message, width);
 }

@@ -73,7 +73,11 @@ public:
     CornerResizer sizeCorner;
 
 private:
+    // The warning dialog last shown, closed with the window: it must not outlive the plug-in.
+    juce::Component::SafePointer<juce::Component> warningDialog;
+
     void openUserGuide(int languageIndex);
+    void showWarning(const juce::String& title, const juce::String& message, int width);
     void clickSizeButton(const juce::MouseEvent& cornerEvent);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginEditor)

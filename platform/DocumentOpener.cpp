@@ -11,6 +11,7 @@ std::atomic<DocumentOpener*> overrideOpener{nullptr};
 
 constexpr juce::uint32 warningBackground = 0xff555555;
 constexpr juce::uint32 warningText = 0xfff5f5f5;
+constexpr int warningHeight = 200;
 } // namespace
 
 DocumentOpener::~DocumentOpener() = default;
@@ -36,13 +37,14 @@ bool DocumentOpener::openDocument(const juce::File& document)
 #endif
 }
 
-void DocumentOpener::showWarning(const juce::String& title, const juce::String& message)
+juce::Component* DocumentOpener::showWarning(const juce::String& title, const juce::String& message,
+                                             int width)
 {
     auto label = std::make_unique<juce::Label>();
     label->setText(message, juce::dontSendNotification);
     label->setJustificationType(juce::Justification::centred);
     label->setColour(juce::Label::textColourId, juce::Colour(warningText));
-    label->setSize(300, 200);
+    label->setSize(width, warningHeight);
 
     juce::DialogWindow::LaunchOptions options;
     options.content.setOwned(label.release());
@@ -53,7 +55,7 @@ void DocumentOpener::showWarning(const juce::String& title, const juce::String& 
     options.resizable = true;
     options.useBottomRightCornerResizer = false;
     options.componentToCentreAround = nullptr;
-    options.launchAsync();
+    return options.launchAsync();
 }
 
 DocumentOpener& DocumentOpener::get()

@@ -22,8 +22,11 @@ public:
     // process could be started.
     virtual bool openDocument(const juce::File& document);
 
-    // A small asynchronous dialog with the title and message; returns at once.
-    virtual void showWarning(const juce::String& title, const juce::String& message);
+    // A small asynchronous dialog with the title and the message, `width` pixels wide; returns at
+    // once. The dialog deletes itself when the user closes it; the caller may close it sooner by
+    // deleting what this returns (nullptr when no dialog was shown), through a SafePointer.
+    virtual juce::Component* showWarning(const juce::String& title, const juce::String& message,
+                                         int width = 300);
 
     // The opener in use: the override a test set, else one that does the real thing.
     static DocumentOpener& get();

@@ -40,9 +40,10 @@ public:
         return true;
     }
 
-    void showWarning(const juce::String& title, const juce::String& message) override
+    juce::Component* showWarning(const juce::String& title, const juce::String& message, int) override
     {
         warnings.push_back(title + ": " + message);
+        return nullptr;
     }
 
     std::vector<juce::File> opened;

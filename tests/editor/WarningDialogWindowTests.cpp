@@ -1,0 +1,145 @@
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/PresetPanelTestSupport.h"
+
+// The menu's warnings as a user meets them: the plug-in window on a display of its own, the menu
+// opened and its items chosen with the pointer, the real dialogs on the screen.
+namespace
+{
+using editortest::EditorFixture;
+using paneltest::clickOnScreen;
+
+const juce::String warningTitle{"WARNING"};
+
+class WarningDialogs : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!paneltest::isInstalled("xdotool") || !paneltest::isInstalled("Xvfb"))
+            GTEST_SKIP() << "needs xdotool and Xvfb";
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "the X libraries' own allocations cannot be told apart under the leak check";
+#endif
+        display = std::make_unique<paneltest::PrivateDisplay>();
+        ASSERT_TRUE(display->getName().isNotEmpty());
+        ASSERT_TRUE(paneltest::ignoreXErrors());
+        EditorFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (processor == nullptr)
+            return;
+        closeWindow();
+        EditorFixture::TearDown();
+    }
+
+    bool showEditor()
+    {
+        auto& editor = openEditor();
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            return false;
+        editor.setName("Zelk warning test");
+        editor.setTopLeftPosition(500, 40);
+        editor.addToDesktop(0);
+        editor.setVisible(true);
+        paneltest::pumpMessages(500);
+        return paneltest::windowIsOnDisplay(editor.getName());
+    }
+
+    void closeWindow()
+    {
+        if (openedEditor == nullptr)
+            return;
+        openedEditor->removeFromDesktop();
+        closeEditor();
+        paneltest::pumpMessages(300);
+    }
+
+    // A showing top-level window other than the editor and those in `known`.
+    static juce::Component* newWindow(const std::vector<juce::Component*>& known)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* window = desktop.getComponent(i);
+                window->isShowing() && std::find(known.begin(), known.end(), window) == known.end())
+                return window;
+        return nullptr;
+    }
+
+    static juce::Component* itemNamed(juce::Component& menuWindow, const juce::String& text)
+    {
+        for (auto* item : menuWindow.getChildren())
+            if (auto* handler = item->getAccessibilityHandler();
+                handler != nullptr && handler->getTitle() == text)
+                return item;
+        return nullptr;
+    }
+
+    // Menu button, then "User Guide", then "English", all with the pointer.
+    void chooseEnglishGuide()
+    {
+        ASSERT_TRUE(clickOnScreen(openedEditor->menuButton.getScreenBounds().getCentre()));
+        auto* menu = newWindow({openedEditor.get()});
+        ASSERT_NE(menu, nullptr);
+        auto* guides = itemNamed(*menu, "User Guide");
+        ASSERT_NE(guides, nullptr);
+
+        juce::ChildProcess hover;
+        const auto at = guides->getScreenBounds().getCentre();
+        ASSERT_TRUE(
+            hover.start(juce::StringArray{"xdotool", "mousemove", juce::String(at.x), juce::String(at.y)}));
+        hover.waitForProcessToFinish(5000);
+        juce::Component* languages = nullptr;
+        for (int wait = 0; wait < 20 && languages == nullptr; ++wait)
+        {
+            paneltest::pumpMessages(100);
+            languages = newWindow({openedEditor.get(), menu});
+        }
+        ASSERT_NE(languages, nullptr);
+        auto* english = itemNamed(*languages, "English");
+        ASSERT_NE(english, nullptr);
+        ASSERT_TRUE(clickOnScreen(english->getScreenBounds().getCentre()));
+    }
+
+    static juce::Component* shownWarning()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = desktop.getComponent(i);
+                window->isShowing() && window->getName() == warningTitle)
+                return window;
+        return nullptr;
+    }
+
+    static juce::String textOf(juce::Component& window)
+    {
+        if (auto* label = dynamic_cast<juce::Label*>(&window))
+            return label->getText();
+        for (auto* child : window.getChildren())
+            if (auto text = textOf(*child); text.isNotEmpty())
+                return text;
+        return {};
+    }
+
+    std::unique_ptr<paneltest::PrivateDisplay> display;
+};
+
+TEST_F(WarningDialogs, FileMissingWarningClosesWithTheWindow)
+{
+    if (!showEditor())
+        GTEST_SKIP() << "JUCE is connected to another display in this process; run this test on its own";
+
+    chooseEnglishGuide();
+    paneltest::pumpMessages(300);
+    auto* warning = shownWarning();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(textOf(*warning), "File does not exist!");
+    EXPECT_TRUE(paneltest::windowIsOnDisplay(warningTitle));
+
+    closeWindow();
+    EXPECT_EQ(shownWarning(), nullptr);
+    EXPECT_FALSE(paneltest::windowIsOnDisplay(warningTitle));
+}
+
+} // namespace

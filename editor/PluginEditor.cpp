@@ -347,15 +347,35 @@ void PluginEditor::buildUserGuidePaths()
 void PluginEditor::openUserGuide(int languageIndex)
 {
     const auto& path = userGuidePaths[static_cast<size_t>(languageIndex)];
-    if (path.isNotEmpty() && juce::File(path).existsAsFile())
-        platform::DocumentOpener::get().openDocument(juce::File(path));
-    else
+    if (path.isEmpty() || !juce::File(path).existsAsFile())
+    {
         showFileMissingAlert();
+        return;
+    }
+
+    // The launcher's verdict may come after the host closed the window.
+    const juce::File guide(path);
+    const auto tellUser = [safeThis = juce::Component::SafePointer<PluginEditor>(this), guide]
+    {
+        if (safeThis != nullptr)
+            safeThis->showGuideNotOpenedAlert(guide);
+    };
+    if (!platform::DocumentOpener::get().openDocument(guide, tellUser))
+        tellUser();
 }
 
 void PluginEditor::showFileMissingAlert()
 {
     showWarning("WARNING", "File does not exist!", 300);
+}
+
+void PluginEditor::showGuideNotOpenedAlert(const juce::File& guide)
+{
+    showWarning("WARNING",
+                "The user guide could not be opened: no application for PDF files was found.\n\n"
+                "Open it with a PDF viewer of your choice:\n" +
+                    guide.getFullPathName(),
+                460);
 }
 
 void PluginEditor::showWarning(const juce::String& title, const juce::String& message, int width)

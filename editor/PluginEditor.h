@@ -77,6 +77,7 @@ private:
     juce::Component::SafePointer<juce::Component> warningDialog;
 
     void openUserGuide(int languageIndex);
+    void showGuideNotOpenedAlert(const juce::File& guide);
     void showWarning(const juce::String& title, const juce::String& message, int width);
     void clickSizeButton(const juce::MouseEvent& cornerEvent);
 

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -11,16 +12,21 @@
 // own so that nothing real opens and nothing modal appears.
 namespace platform
 {
-class DocumentOpener
+class DocumentOpener : private juce::Timer
 {
 public:
-    virtual ~DocumentOpener();
+    using FailureCallback = std::function<void()>;
+
+    DocumentOpener();
+    ~DocumentOpener() override;
 
     // Starts the default application for the file. Linux runs xdg-open with the path as one element
     // of its argument list and no shell between, so no character of a folder name is ever taken as
     // a command; Windows asks the shell for the file type's default application. False when no
-    // process could be started.
-    virtual bool openDocument(const juce::File& document);
+    // process could be started. Otherwise `onFailure` runs later, on the message thread, when the
+    // launcher ends with an error within a few seconds: xdg-open is not installed, or nothing on
+    // the machine opens this kind of file. Message thread.
+    virtual bool openDocument(const juce::File& document, FailureCallback onFailure = {});
 
     // A small asynchronous dialog with the title and the message, `width` pixels wide; returns at
     // once. The dialog deletes itself when the user closes it; the caller may close it sooner by
@@ -34,8 +40,19 @@ public:
     static void setOverride(DocumentOpener* opener);
 
 private:
-    // Started viewers, kept until they end so that each is reaped rather than left a zombie.
-    std::mutex processesMutex;
-    std::vector<std::unique_ptr<juce::ChildProcess>> processes;
+    // A started launcher, kept until it ends so that it is reaped rather than left a zombie.
+    struct Launch
+    {
+        std::unique_ptr<juce::ChildProcess> process;
+        FailureCallback onFailure;
+        juce::uint32 watchUntilMs = 0;
+    };
+
+    void timerCallback() override;
+
+    std::mutex launchesMutex;
+    std::vector<Launch> launches;
+
+    JUCE_DECLARE_NON_COPYABLE(DocumentOpener)
 };
 } // namespace platform

@@ -34,7 +34,7 @@ public:
     RecordingOpener() { platform::DocumentOpener::setOverride(this); }
     ~RecordingOpener() override { platform::DocumentOpener::setOverride(nullptr); }
 
-    bool openDocument(const juce::File& document) override
+    bool openDocument(const juce::File& document, FailureCallback) override
     {
         opened.push_back(document);
         return true;

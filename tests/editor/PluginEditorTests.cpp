@@ -4,6 +4,7 @@
 #include "platform/DocumentsFolder.h"
 #include "presets/PresetFiles.h"
 #include "presets/StateBlock.h"
+#include "tests/platform/FakeXdgOpen.h"
 
 #include <limits>
 
@@ -434,6 +435,64 @@ TEST_P(UserGuides, WarnWhenTheGuideIsMissingOrAFolder)
     EXPECT_EQ(opener.warnings,
               (std::vector<juce::String>{"WARNING: File does not exist!", "WARNING: File does not exist!"}));
     EXPECT_EQ(processor->valueTreeState.copyState().toXmlString(), stateBefore);
+}
+
+// The real launch, with the warnings recorded instead of shown.
+class RecordingWarnings : public platform::DocumentOpener
+{
+public:
+    RecordingWarnings() { platform::DocumentOpener::setOverride(this); }
+    ~RecordingWarnings() override { platform::DocumentOpener::setOverride(nullptr); }
+
+    juce::Component* showWarning(const juce::String& title, const juce::String& message, int) override
+    {
+        warnings.push_back(title + ": " + message);
+        return nullptr;
+    }
+
+    std::vector<juce::String> warnings;
+};
+
+TEST_P(UserGuides, SayWhereTheGuideIsWhenNothingOpensIt)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE(guide(c.ending).create().wasOk());
+    const auto expected = "WARNING: The user guide could not be opened: no application for PDF files was "
+                          "found.\n\nOpen it with a PDF viewer of your choice:\n" +
+                          guide(c.ending).getFullPathName();
+
+    for (const int launcherExit : {3, 1, FakeXdgOpen::notInstalled})
+    {
+        const FakeXdgOpen xdgOpen(launcherExit);
+        RecordingWarnings recorder;
+        auto& editor = openEditor();
+        editor.handleMenuResult(c.itemId);
+        for (int wait = 0; wait < 40 && recorder.warnings.empty(); ++wait)
+            pumpMessages(50);
+        pumpMessages(300); // room for a second warning that must not come
+        EXPECT_EQ(recorder.warnings, std::vector<juce::String>{expected})
+            << "xdg-open ending " << launcherExit;
+    }
+
+    // Opened: nothing to say.
+    const FakeXdgOpen xdgOpen(0);
+    RecordingWarnings recorder;
+    openEditor().handleMenuResult(c.itemId);
+    EXPECT_EQ(xdgOpen.waitForArguments(), juce::StringArray(guide(c.ending).getFullPathName()));
+    pumpMessages(500);
+    EXPECT_TRUE(recorder.warnings.empty());
+}
+
+TEST_P(UserGuides, AFailureAfterTheWindowClosedIsNotShown)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE(guide(c.ending).create().wasOk());
+    const FakeXdgOpen xdgOpen(3);
+    RecordingWarnings recorder;
+    openEditor().handleMenuResult(c.itemId);
+    closeEditor();
+    pumpMessages(1500);
+    EXPECT_TRUE(recorder.warnings.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, UserGuides,

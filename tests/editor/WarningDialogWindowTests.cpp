@@ -1,5 +1,6 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/PresetPanelTestSupport.h"
+#include "tests/platform/FakeXdgOpen.h"
 
 // The menu's warnings as a user meets them: the plug-in window on a display of its own, the menu
 // opened and its items chosen with the pointer, the real dialogs on the screen.
@@ -54,6 +55,12 @@ protected:
         openedEditor->removeFromDesktop();
         closeEditor();
         paneltest::pumpMessages(300);
+    }
+
+    juce::File guide(const char* ending) const
+    {
+        return documents.getChildFile("Korvin Tessel/Zelk Qir EQ/User Guides/Zelk Qir EQ User Guide-" +
+                                      juce::String(ending));
     }
 
     // A showing top-level window other than the editor and those in `known`.
@@ -142,4 +149,39 @@ TEST_F(WarningDialogs, FileMissingWarningClosesWithTheWindow)
     EXPECT_FALSE(paneltest::windowIsOnDisplay(warningTitle));
 }
 
+TEST_F(WarningDialogs, AGuideThatNothingOpensIsNamedInAWarningThatClosesWithTheWindow)
+{
+    ASSERT_TRUE(guide("EN.pdf").create().wasOk());
+    FakeXdgOpen nothingOpensPdfFiles(3);
+    if (!showEditor())
+        GTEST_SKIP() << "JUCE is connected to another display in this process; run this test on its own";
+
+    chooseEnglishGuide();
+    juce::Component* warning = nullptr;
+    for (int wait = 0; wait < 30 && warning == nullptr; ++wait)
+    {
+        paneltest::pumpMessages(100);
+        warning = shownWarning();
+    }
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(nothingOpensPdfFiles.waitForArguments(), juce::StringArray(guide("EN.pdf").getFullPathName()));
+    EXPECT_EQ(textOf(*warning),
+              "The user guide could not be opened: no application for PDF files was found.\n\n"
+              "Open it with a PDF viewer of your choice:\n" +
+                  guide("EN.pdf").getFullPathName());
+
+    if (const auto shots = juce::SystemStats::getEnvironmentVariable("ZELK_TEST_SHOTS", {});
+        shots.isNotEmpty())
+    {
+        juce::FileOutputStream out(juce::File(shots).getChildFile("guide-not-opened.png"));
+        out.setPosition(0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream(warning->createComponentSnapshot(warning->getLocalBounds()),
+                                                  out);
+    }
+
+    closeWindow();
+    EXPECT_EQ(shownWarning(), nullptr);
+    EXPECT_FALSE(paneltest::windowIsOnDisplay(warningTitle));
+}
 } // namespace

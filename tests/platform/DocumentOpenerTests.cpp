@@ -1,53 +1,25 @@
 #include "platform/DocumentOpener.h"
+#include "tests/platform/FakeXdgOpen.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+namespace juce
+{
+// JUCE's own Linux message dispatch: the plug-in code is built without modal loops.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
-// Puts a stand-in xdg-open first on PATH that writes each argument it gets on a line of its own.
-class FakeXdgOpen
+// Runs the message loop until `done` or about `milliseconds` have passed.
+template <typename Done> void pumpUntil(Done done, int milliseconds)
 {
-public:
-    FakeXdgOpen()
-        : folder(juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-                     .getNonexistentChildFile("fake-xdg-open", "")),
-          oldPath(juce::SystemStats::getEnvironmentVariable("PATH", {}))
-    {
-        folder.createDirectory();
-        const auto script = folder.getChildFile("xdg-open");
-        script.replaceWithText("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                   record().getFullPathName() + ".part\"\nmv \"" +
-                                   record().getFullPathName() + ".part\" \"" + record().getFullPathName() +
-                                   "\"\n",
-                               false, false, "\n");
-        script.setExecutePermission(true);
-        setenv("PATH", (folder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-    }
-
-    ~FakeXdgOpen()
-    {
-        setenv("PATH", oldPath.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::File record() const { return folder.getChildFile("arguments.txt"); }
-
-    juce::StringArray waitForArguments() const
-    {
-        for (int i = 0; i < 500 && !record().existsAsFile(); ++i)
-            juce::Thread::sleep(10);
-        juce::StringArray lines;
-        record().readLines(lines);
-        lines.removeEmptyStrings(false);
-        return lines;
-    }
-
-    juce::File folder;
-    juce::String oldPath;
-};
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    while (!done() && juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(5);
+}
 
 TEST(DocumentOpener, HandsThePathToXdgOpenAsOneArgumentWithNoShell)
 {
@@ -66,11 +38,45 @@ TEST(DocumentOpener, HandsThePathToXdgOpenAsOneArgumentWithNoShell)
     EXPECT_FALSE(marker.exists());
 }
 
+struct Launcher
+{
+    const char* what;
+    int exitStatus;
+    bool failure;
+};
+
+class DocumentLaunchers : public ::testing::TestWithParam<Launcher>
+{
+};
+
+TEST_P(DocumentLaunchers, ReportAFailedLaunchOnceAndASuccessfulOneNever)
+{
+    const auto& c = GetParam();
+    FakeXdgOpen xdgOpen(c.exitStatus);
+    const auto guide = xdgOpen.folder.getChildFile("guide.pdf");
+    ASSERT_TRUE(guide.create().wasOk());
+
+    int failures = 0;
+    ASSERT_TRUE(platform::DocumentOpener::get().openDocument(guide, [&failures] { ++failures; })) << c.what;
+    pumpUntil([&failures] { return failures > 0; }, 2000);
+    // Time for a second report that must not come.
+    pumpUntil([] { return false; }, 300);
+
+    EXPECT_EQ(failures, c.failure ? 1 : 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocumentLaunchers,
+    ::testing::Values(Launcher{"opened", 0, false}, Launcher{"nothing opens PDF files", 3, true},
+                      Launcher{"the launcher's action failed", 4, true}, Launcher{"error", 1, true},
+                      Launcher{"no xdg-open installed", FakeXdgOpen::notInstalled, true}),
+    [](const auto& testInfo) { return "Case" + std::to_string(testInfo.index); });
+
 TEST(DocumentOpener, TestsCanStandInForIt)
 {
     struct Quiet : platform::DocumentOpener
     {
-        bool openDocument(const juce::File&) override { return false; }
+        bool openDocument(const juce::File&, FailureCallback) override { return false; }
     } quiet;
     platform::DocumentOpener::setOverride(&quiet);
     EXPECT_EQ(&platform::DocumentOpener::get(), &quiet);

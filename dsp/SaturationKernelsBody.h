@@ -13,6 +13,7 @@
 #include "dsp/SaturationKernels.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <immintrin.h>
 #include <math.h>
 
@@ -172,6 +173,10 @@ inline Ints shiftRight(Ints a, int bits) noexcept
 {
     return {_mm256_srai_epi32(a.v, bits)};
 }
+inline Ints shiftLeft(Ints a, int bits) noexcept
+{
+    return {_mm256_slli_epi32(a.v, bits)};
+}
 inline IntMask isBelow(Ints a, int b) noexcept
 {
     return {_mm256_cmplt_epi32_mask(a.v, _mm256_set1_epi32(b))};
@@ -179,6 +184,30 @@ inline IntMask isBelow(Ints a, int b) noexcept
 inline int laneBits(IntMask m) noexcept
 {
     return m.v;
+}
+// Whether every lane lies in [low, low + span), as unsigned integers.
+inline bool allWithin(Ints a, int low, int span) noexcept
+{
+    return _mm256_cmplt_epu32_mask(_mm256_sub_epi32(a.v, _mm256_set1_epi32(low)), _mm256_set1_epi32(span)) ==
+           0xff;
+}
+// a where the lane's integer has its sign bit set, else b.
+inline Doubles selectBySign(Ints signs, Doubles a, Doubles b) noexcept
+{
+    return {_mm512_mask_blend_pd(_mm256_movepi32_mask(signs.v), b.v, a.v)};
+}
+inline Floats min(Floats a, Floats b) noexcept
+{
+    return {_mm256_min_ps(a.v, b.v)};
+}
+inline Floats max(Floats a, Floats b) noexcept
+{
+    return {_mm256_max_ps(a.v, b.v)};
+}
+// a with its sign flipped in the lanes whose integer has its sign bit set.
+inline Floats flipSigns(Floats a, Ints signs) noexcept
+{
+    return {_mm256_xor_ps(a.v, _mm256_castsi256_ps(_mm256_and_si256(signs.v, _mm256_set1_epi32(INT32_MIN))))};
 }
 #else
 constexpr int lanes = 4;
@@ -263,6 +292,12 @@ inline Doubles select(DoubleMask m, Doubles a, Doubles b) noexcept
 inline DoubleMask widenMask(Ints m) noexcept
 {
     return {_mm256_castsi256_pd(_mm256_cvtepi32_epi64(m.v))};
+}
+// a where the lane's integer has its sign bit set, else b: the blend reads only the sign bit of each
+// double's lane, which the widening copies from the integer's.
+inline Doubles selectBySign(Ints signs, Doubles a, Doubles b) noexcept
+{
+    return select(widenMask(signs), a, b);
 }
 inline Doubles widen(Floats a) noexcept
 {
@@ -352,6 +387,11 @@ inline DoubleMask widenMask(Ints m) noexcept
 {
     return {_mm_castsi128_pd(_mm_unpacklo_epi32(m.v, m.v)), _mm_castsi128_pd(_mm_unpackhi_epi32(m.v, m.v))};
 }
+// a where the lane's integer has its sign bit set, else b.
+inline Doubles selectBySign(Ints signs, Doubles a, Doubles b) noexcept
+{
+    return select(widenMask({_mm_srai_epi32(signs.v, 31)}), a, b);
+}
 inline Doubles widen(Floats a) noexcept
 {
     return {_mm_cvtps_pd(a.v), _mm_cvtps_pd(_mm_movehl_ps(a.v, a.v))};
@@ -420,6 +460,32 @@ inline Ints shiftRight(Ints a, int bits) noexcept
 {
     return {_mm_srai_epi32(a.v, bits)};
 }
+inline Ints shiftLeft(Ints a, int bits) noexcept
+{
+    return {_mm_slli_epi32(a.v, bits)};
+}
+// Whether every lane lies in [low, low + span), as unsigned integers: flipping the sign bit turns the
+// unsigned order into the signed one that the comparison knows.
+inline bool allWithin(Ints a, int low, int span) noexcept
+{
+    const auto shifted =
+        _mm_add_epi32(a.v, _mm_set1_epi32(static_cast<int>(0x80000000u - static_cast<unsigned>(low))));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(shifted, _mm_set1_epi32(INT32_MIN + span)))) ==
+           0xf;
+}
+inline Floats min(Floats a, Floats b) noexcept
+{
+    return {_mm_min_ps(a.v, b.v)};
+}
+inline Floats max(Floats a, Floats b) noexcept
+{
+    return {_mm_max_ps(a.v, b.v)};
+}
+// a with its sign flipped in the lanes whose integer has its sign bit set.
+inline Floats flipSigns(Floats a, Ints signs) noexcept
+{
+    return {_mm_xor_ps(a.v, _mm_castsi128_ps(_mm_and_si128(signs.v, _mm_set1_epi32(INT32_MIN))))};
+}
 inline Ints isNonZero(Ints a) noexcept
 {
     return {_mm_xor_si128(_mm_cmpeq_epi32(a.v, _mm_setzero_si128()), _mm_set1_epi32(-1))};
@@ -439,6 +505,112 @@ inline DoubleMask bitIsSet(Ints a, int bit) noexcept
 }
 #endif
 
+inline Floats splatLike(Floats, float x) noexcept
+{
+    return splat(x);
+}
+
+// Two groups' floats in one register, where the build has registers twice the width of a group's floats
+// (eight floats in the AVX2 build, sixteen in the AVX-512 one): the folds between the sines are float
+// work alone, lane by lane, so two groups take one instruction a step, with the same operations per lane.
+#if defined(__AVX512F__)
+#define ZELK_PAIRS_GROUPS 1
+struct FloatPair
+{
+    __m512 v;
+};
+
+inline FloatPair pairOf(Floats low, Floats high) noexcept
+{
+    return {_mm512_insertf32x8(_mm512_castps256_ps512(low.v), high.v, 1)};
+}
+inline Floats lowOf(FloatPair a) noexcept
+{
+    return {_mm512_castps512_ps256(a.v)};
+}
+inline Floats highOf(FloatPair a) noexcept
+{
+    return {_mm512_extractf32x8_ps(a.v, 1)};
+}
+inline FloatPair operator+(FloatPair a, FloatPair b) noexcept
+{
+    return {_mm512_add_ps(a.v, b.v)};
+}
+inline FloatPair operator-(FloatPair a, FloatPair b) noexcept
+{
+    return {_mm512_sub_ps(a.v, b.v)};
+}
+inline FloatPair operator*(FloatPair a, FloatPair b) noexcept
+{
+    return {_mm512_mul_ps(a.v, b.v)};
+}
+inline FloatPair absolute(FloatPair a) noexcept
+{
+    return {_mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(a.v), _mm512_set1_epi32(0x7fffffff)))};
+}
+inline FloatPair splatLike(FloatPair, float x) noexcept
+{
+    return {_mm512_set1_ps(x)};
+}
+#elif defined(__AVX2__)
+#define ZELK_PAIRS_GROUPS 1
+struct FloatPair
+{
+    __m256 v;
+};
+
+inline FloatPair pairOf(Floats low, Floats high) noexcept
+{
+    return {_mm256_set_m128(high.v, low.v)};
+}
+inline Floats lowOf(FloatPair a) noexcept
+{
+    return {_mm256_castps256_ps128(a.v)};
+}
+inline Floats highOf(FloatPair a) noexcept
+{
+    return {_mm256_extractf128_ps(a.v, 1)};
+}
+inline FloatPair operator+(FloatPair a, FloatPair b) noexcept
+{
+    return {_mm256_add_ps(a.v, b.v)};
+}
+inline FloatPair operator-(FloatPair a, FloatPair b) noexcept
+{
+    return {_mm256_sub_ps(a.v, b.v)};
+}
+inline FloatPair operator*(FloatPair a, FloatPair b) noexcept
+{
+    return {_mm256_mul_ps(a.v, b.v)};
+}
+inline FloatPair absolute(FloatPair a) noexcept
+{
+    return {_mm256_and_ps(a.v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)))};
+}
+inline FloatPair splatLike(FloatPair, float x) noexcept
+{
+    return {_mm256_set1_ps(x)};
+}
+#else
+#define ZELK_PAIRS_GROUPS 0
+#endif
+
+// fold(s[g]) for the first `size` groups, two at a time where the build pairs them.
+template <typename Fold> inline void foldGroups(Floats* s, int size, Fold&& fold) noexcept
+{
+    int g = 0;
+#if ZELK_PAIRS_GROUPS
+    for (; g + 2 <= size; g += 2)
+    {
+        const auto folded = fold(pairOf(s[g], s[g + 1]));
+        s[g] = lowOf(folded);
+        s[g + 1] = highOf(folded);
+    }
+#endif
+    for (; g < size; ++g)
+        s[g] = fold(s[g]);
+}
+
 inline Doubles operator*(Doubles a, double b) noexcept
 {
     return a * splat(b);
@@ -446,6 +618,28 @@ inline Doubles operator*(Doubles a, double b) noexcept
 
 constexpr int identityLimitBits = 0x39800000; // 2^-12
 constexpr int vectorLimitBits = 0x42f00000;   // 120, where glibc changes its argument reduction
+// pi/4 rounded up to a float: every float below it in magnitude lies below pi/4, where the quadrant is 0.
+constexpr int quadrantZeroLimitBits = 0x3f490fdb;
+
+namespace sine_constants
+{
+constexpr double twoOverPiScaled = 0x1.45f306dc9c883p+23; // 2/pi * 2^24: the quadrant lands in bits 24..31
+constexpr double piOver2 = 0x1.921fb54442d18p0;
+constexpr double c0 = 1.0, c1 = -0x1.ffffffd0c621cp-2, c2 = 0x1.55553e1068f19p-5, c3 = -0x1.6c087e89a359dp-10,
+                 c4 = 0x1.99343027bf8c3p-16;
+constexpr double s1 = -0x1.555545995a603p-3, s2 = 0x1.1107605230bc4p-7, s3 = -0x1.994eb3774cf24p-13;
+} // namespace sine_constants
+
+// The degree-7 sine polynomial of a reduced argument r, given r2 = r * r.
+inline Doubles sinePolynomial(Doubles r, Doubles r2) noexcept
+{
+    using namespace sine_constants;
+    const Doubles r3 = r2 * r;
+    const Doubles sineTail = mulAdd(r2, splat(s3), splat(s2));
+    const Doubles r7 = r3 * r2;
+    const Doubles sineHead = mulAdd(r3, splat(s1), r);
+    return mulAdd(sineTail, r7, sineHead);
+}
 
 // Sine of a group of floats, the C library's way (glibc's sinf on x86-64, whose constants and order of
 // operations these are): the argument reduced by the nearest multiple of pi/2 in double, then a
@@ -455,28 +649,26 @@ constexpr int vectorLimitBits = 0x42f00000;   // 120, where glibc changes its ar
 // sine. Inputs from 120 up (and NaN, infinities) go to the library itself; below 2^-12 the sine of a
 // float is the float.
 //
+// Where every lane lies in [2^-12, pi/4) in magnitude (nearly every group the curves see at ordinary
+// levels), the quadrant is 0 and the reduced argument is the input itself (x - 0 * pi/2 is exact), so
+// the sine polynomial alone, with the same operations in the same order, gives the same bits.
+//
 // Without mayBeLarge the caller knows every input lies below 120 in magnitude or is NaN (which comes out
 // as NaN either way), and the check for the library's range is left out.
 template <bool mayBeLarge = true> inline Floats sineOfLanes(Floats input) noexcept
 {
-    constexpr double twoOverPiScaled =
-        0x1.45f306dc9c883p+23; // 2/pi * 2^24: the quadrant lands in bits 24..31
-    constexpr double piOver2 = 0x1.921fb54442d18p0;
-    constexpr double c0 = 1.0, c1 = -0x1.ffffffd0c621cp-2, c2 = 0x1.55553e1068f19p-5,
-                     c3 = -0x1.6c087e89a359dp-10, c4 = 0x1.99343027bf8c3p-16;
-    constexpr double s1 = -0x1.555545995a603p-3, s2 = 0x1.1107605230bc4p-7, s3 = -0x1.994eb3774cf24p-13;
-
+    using namespace sine_constants;
+    const Ints magnitudeBits = bitsOf(input) & 0x7fffffff;
     const Doubles x = widen(input);
+    if (allWithin(magnitudeBits, identityLimitBits, quadrantZeroLimitBits - identityLimitBits))
+        return narrow(sinePolynomial(x, x * x));
+
     // Truncated toward zero, then rounded by the added half, as glibc forms the quadrant.
     const Ints quadrant = shiftRight(truncateToInts(x * twoOverPiScaled) + 0x800000, 24);
     const Doubles r = negatedMulAdd(toDoubles(quadrant), splat(piOver2), x);
     const Doubles r2 = r * r;
 
-    const Doubles r3 = r2 * r;
-    const Doubles sineTail = mulAdd(r2, splat(s3), splat(s2));
-    const Doubles r7 = r3 * r2;
-    const Doubles sineHead = mulAdd(r3, splat(s1), r);
-    const Doubles sine = mulAdd(sineTail, r7, sineHead);
+    const Doubles sine = sinePolynomial(r, r2);
 
     const Doubles r4 = r2 * r2;
     const Doubles cosineTail = mulAdd(r2, splat(c4), splat(c3));
@@ -485,11 +677,11 @@ template <bool mayBeLarge = true> inline Floats sineOfLanes(Floats input) noexce
     const Doubles cosine = mulAdd(r4, splat(c2), cosineHead);
     const Doubles cosineSum = mulAdd(cosineTail, r6, cosine);
 
-    Doubles result = select(bitIsSet(quadrant, 1), cosineSum, sine);
-    result = select(bitIsSet(quadrant, 2), -result, result);
-    Floats narrowed = narrow(result);
-
-    const Ints magnitudeBits = bitsOf(input) & 0x7fffffff;
+    // The quadrant's lowest bit picks the cosine, the next one negates; each shifted into the sign bit,
+    // which the blend reads and the negation flips. Negating after the rounding to float gives the same
+    // bits, since rounding to nearest is symmetric.
+    Floats narrowed = narrow(selectBySign(shiftLeft(quadrant, 31), cosineSum, sine));
+    narrowed = flipSigns(narrowed, shiftLeft(quadrant, 30));
     narrowed = select(isBelow(magnitudeBits, identityLimitBits), input, narrowed);
 
     if (!mayBeLarge)
@@ -511,7 +703,8 @@ template <bool mayBeLarge = true> inline Floats sineOfLanes(Floats input) noexce
 }
 
 // The arguments of the second and third sine and the final fold, as the per-sample curve forms them.
-inline Floats secondSineArgument(Floats s) noexcept
+// Of one group's floats or of a pair's.
+template <typename F> inline F secondSineArgument(F s) noexcept
 {
     auto s8 = s * s;
     s8 = s8 * s;
@@ -520,18 +713,18 @@ inline Floats secondSineArgument(Floats s) noexcept
     s8 = s8 * s;
     s8 = s8 * s;
     s8 = s8 * s;
-    return (absolute(s8) + s) - splat(0.1f);
+    return (absolute(s8) + s) - splatLike(s, 0.1f);
 }
 
-inline Floats thirdSineArgument(Floats s) noexcept
+template <typename F> inline F thirdSineArgument(F s) noexcept
 {
     const auto s4 = ((s * s) * s) * s;
-    return (absolute(s4) + s) - splat(0.1f);
+    return (absolute(s4) + s) - splatLike(s, 0.1f);
 }
 
-inline Floats finalFold(Floats s) noexcept
+template <typename F> inline F finalFold(F s) noexcept
 {
-    return (absolute(s * s) + s) - splat(0.1f);
+    return (absolute(s * s) + s) - splatLike(s, 0.1f);
 }
 
 // x / 3 correctly rounded. A division is slow (one every several cycles, on one port); where multiply-adds
@@ -543,7 +736,7 @@ inline Doubles divideByThree(Doubles x) noexcept
 #if defined(__FMA__)
     constexpr double oneThird = 0x1.5555555555555p-2;
     const Doubles quotient = x * oneThird;
-    const Doubles remainder = mulAdd(-quotient, splat(3.0), x);
+    const Doubles remainder = negatedMulAdd(quotient, splat(3.0), x);
     return mulAdd(remainder, splat(oneThird), quotient);
 #else
     return x / splat(3.0);
@@ -556,12 +749,11 @@ inline Floats softClip(Floats b) noexcept
     return narrow((splat(1.0) - divideByThree(square)) * (widen(b) * 1.5));
 }
 
-// The clamp of the per-sample curve, NaN going to -1 as there.
-inline Floats clampUnit(Doubles u) noexcept
+// The clamp of the per-sample curve, NaN going to -1 as there: the maximum gives its second operand
+// where the first is NaN.
+inline Floats clampUnit(Floats u) noexcept
 {
-    const auto one = splat(1.0);
-    const auto minusOne = splat(-1.0);
-    return narrow(select(u > one, one, select(u > minusOne, u, minusOne)));
+    return min(max(u, splat(-1.0f)), splat(1.0f));
 }
 
 // Step by step over the whole array: each step's groups of lanes are independent of one another, so the
@@ -593,11 +785,11 @@ void sineFoldArray(const double* dry, float* e, int count, double drive) noexcep
 
     // The second and third sines see |s^8| + s - 0.1 and |s^4| + s - 0.1 of a sine s: within [-1.1, 1.9].
     forEachGroup(e, count, sineOfLanes<true>);
-    forEachGroup(e, count, secondSineArgument);
+    forEachGroup(e, count, secondSineArgument<Floats>);
     forEachGroup(e, count, sineOfLanes<false>);
-    forEachGroup(e, count, thirdSineArgument);
+    forEachGroup(e, count, thirdSineArgument<Floats>);
     forEachGroup(e, count, sineOfLanes<false>);
-    forEachGroup(e, count, finalFold);
+    forEachGroup(e, count, finalFold<Floats>);
 }
 
 void sineArray(const float* in, float* out, int count) noexcept
@@ -629,7 +821,7 @@ void cubicStageArray(double* samples, int count, double drive, float minus4dB, d
 
         int i = 0;
         for (; i + lanes <= n; i += lanes)
-            store(clipped + i, clampUnit(widen(narrow(load(chunk + i) * drive))));
+            store(clipped + i, clampUnit(narrow(load(chunk + i) * drive)));
         for (; i < n; ++i)
         {
             const double u = static_cast<double>(static_cast<float>(drive * chunk[i]));
@@ -1073,20 +1265,19 @@ inline void foldBatch(const CurveBatch& batch, float* const* curves, Between&& b
     for (int g = 0; g < batch.size; ++g)
         s[g] = sineOfLanes<true>(narrow(load(batch.inputs[g]) * batch.drives[g]));
     between();
-    for (int g = 0; g < batch.size; ++g)
-        s[g] = secondSineArgument(s[g]);
+    foldGroups(s, batch.size, [](auto v) noexcept { return secondSineArgument(v); });
     between();
     for (int g = 0; g < batch.size; ++g)
         s[g] = sineOfLanes<false>(s[g]);
     between();
-    for (int g = 0; g < batch.size; ++g)
-        s[g] = thirdSineArgument(s[g]);
+    foldGroups(s, batch.size, [](auto v) noexcept { return thirdSineArgument(v); });
     between();
     for (int g = 0; g < batch.size; ++g)
         s[g] = sineOfLanes<false>(s[g]);
     between();
+    foldGroups(s, batch.size, [](auto v) noexcept { return finalFold(v); });
     for (int g = 0; g < batch.size; ++g)
-        store(curves[g], finalFold(s[g]));
+        store(curves[g], s[g]);
     between();
 }
 
@@ -1097,7 +1288,7 @@ inline void cubicBatch(const CurveBatch& batch, double* const* outputs, float mi
 {
     Floats clipped[maxSectionGroups];
     for (int g = 0; g < batch.size; ++g)
-        clipped[g] = clampUnit(widen(narrow(load(batch.inputs[g]) * batch.drives[g])));
+        clipped[g] = clampUnit(narrow(load(batch.inputs[g]) * batch.drives[g]));
     for (int pass = 0; pass < 3; ++pass)
     {
         between();

@@ -5,6 +5,7 @@
 //   build/tools/ZelkBenchmark                      every case
 //   build/tools/ZelkBenchmark --benchmark_filter='channels:2/rate:48000/os:1/block:512'
 //   build/tools/ZelkBenchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   build/tools/ZelkBenchmark --benchmark_filter=processFullScale   full-scale noise at BIAS 0 and +36
 
 #include "processor/GlobalKeys.h"
 #include "processor/PluginProcessor.h"
@@ -40,26 +41,22 @@ std::unique_ptr<PluginProcessor> makeProcessor(int numChannels, double rate, boo
     return processor;
 }
 
-void processBlocks(benchmark::State& state)
+// Blocks of uniform noise of the given peak through the processor, the real-time factor as the counter.
+void timeBlocks(benchmark::State& state, PluginProcessor& processor, int numChannels, double rate,
+                int blockSize, float peak)
 {
-    const int numChannels = static_cast<int>(state.range(0));
-    const double rate = static_cast<double>(state.range(1));
-    const bool oversampling = state.range(2) != 0;
-    const int blockSize = static_cast<int>(state.range(3));
-    auto processor = makeProcessor(numChannels, rate, oversampling, blockSize);
-
     juce::AudioBuffer<float> input(numChannels, blockSize);
     juce::Random random(1);
     for (int channel = 0; channel < numChannels; ++channel)
         for (int i = 0; i < blockSize; ++i)
-            input.setSample(channel, i, random.nextFloat() * 0.5f - 0.25f);
+            input.setSample(channel, i, (random.nextFloat() * 2.0f - 1.0f) * peak);
 
     juce::AudioBuffer<float> buffer(numChannels, blockSize);
     juce::MidiBuffer midi;
     for (auto _ : state)
     {
         buffer.makeCopyOf(input, true);
-        processor->processBlock(buffer, midi);
+        processor.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
 
@@ -68,12 +65,33 @@ void processBlocks(benchmark::State& state)
         benchmark::Counter(static_cast<double>(blockSize) / rate * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
 }
+
+void processBlocks(benchmark::State& state)
+{
+    const int numChannels = static_cast<int>(state.range(0));
+    const double rate = static_cast<double>(state.range(1));
+    const bool oversampling = state.range(2) != 0;
+    const int blockSize = static_cast<int>(state.range(3));
+    auto processor = makeProcessor(numChannels, rate, oversampling, blockSize);
+    timeBlocks(state, *processor, numChannels, rate, blockSize, 0.25f);
+}
+
+// Stereo at 48 kHz, OS on, blocks of 512, with noise at full scale and BIAS at 0 or +36 dB: at +36 the
+// curves see their widest inputs, most of them beyond the sine's shortest path.
+void processFullScale(benchmark::State& state)
+{
+    auto processor = makeProcessor(2, 48000.0, true, 512);
+    setParameter(*processor, kBiasId, static_cast<float>(state.range(0)));
+    timeBlocks(state, *processor, 2, 48000.0, 512, 1.0f);
+}
 } // namespace
 
 BENCHMARK(processBlocks)
     ->ArgNames({"channels", "rate", "os", "block"})
     ->ArgsProduct({{1, 2}, {44100, 48000, 96000}, {1, 0}, {64, 512}})
     ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(processFullScale)->ArgNames({"bias"})->Args({0})->Args({36})->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,6 @@
 #include "dsp/SaturationKernels.h"
 #include "processor/GlobalKeys.h"
+#include "tests/support/CubicAccuracy.h"
 #include "tests/support/SineAccuracy.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -165,39 +167,6 @@ class KernelCubic : public testing::TestWithParam<Build>
 {
 };
 
-// The cubic curve written out: the clamp, three soft clips 1.5b - 0.5b^3 each rounded to float (the
-// square in float, the rest in double), then -4 dB in float.
-float cubicCurve(float u)
-{
-    float b = u > 1.0f ? 1.0f : (u > -1.0f ? u : -1.0f);
-    for (int pass = 0; pass < 3; ++pass)
-        b = static_cast<float>((1.0 - static_cast<double>(b * b) / 3.0) * (static_cast<double>(b) * 1.5));
-    return b * kMinus4dB;
-}
-
-// Every stride-th float pattern from begin up to end.
-std::uint64_t cubicMismatches(const SaturationKernels& kernels, std::uint32_t begin, std::uint32_t end,
-                              std::uint32_t stride)
-{
-    constexpr std::uint32_t batch = 4096;
-    std::vector<double> samples(batch);
-    std::vector<float> inputs(batch);
-    std::uint64_t mismatches = 0;
-    for (std::uint64_t next = begin; next < end;)
-    {
-        std::uint32_t count = 0;
-        for (; count < batch && next < end; ++count, next += stride)
-        {
-            inputs[count] = fromBits(static_cast<std::uint32_t>(next));
-            samples[count] = static_cast<double>(inputs[count]);
-        }
-        kernels.cubicStage(samples.data(), static_cast<int>(count), 1.0, kMinus4dB, 0.0);
-        for (std::uint32_t i = 0; i < count; ++i)
-            mismatches += samples[i] == static_cast<double>(cubicCurve(inputs[i])) ? 0u : 1u;
-    }
-    return mismatches;
-}
-
 // Floats all over [-1, 1] at full drive (each soft clip's argument is a float in [-1, 1], so the whole
 // range holds every square the curve can ever divide; every 37th float keeps the test short, and every
 // float once passed too): each comes out exactly as the formula gives it.
@@ -205,11 +174,34 @@ TEST_P(KernelCubic, GivesTheCurveOfEveryFloatInTheUnitRangeExactly)
 {
     const auto& kernels = *GetParam().kernels;
     const std::uint32_t one = bitsOf(1.0f);
-    const auto mismatches =
-        countOverBothSigns(one + 1, [&kernels](std::uint32_t sign, std::uint32_t begin, std::uint32_t stop)
-                           { return cubicMismatches(kernels, sign | begin, sign | stop, 37); });
+    const auto mismatches = countOverBothSigns(
+        one + 1, [&kernels](std::uint32_t sign, std::uint32_t begin, std::uint32_t stop)
+        { return cubic_accuracy::countMismatches(kernels, sign | begin, sign | (stop - 1), kMinus4dB, 37); });
     for (const auto count : mismatches)
         EXPECT_EQ(count, 0u);
+}
+
+// Beyond the unit range the clamp holds the curve at its ends, where every soft clip gives 1.5 - 0.5 = 1
+// again: full scale -4 dB, up or down, out to the largest floats.
+TEST_P(KernelCubic, HoldsInputsBeyondTheUnitRangeAtTheEnds)
+{
+    const auto& kernels = *GetParam().kernels;
+    constexpr float largest = std::numeric_limits<float>::max();
+    const std::vector<std::pair<float, float>> cases{
+        {std::nextafter(1.0f, 2.0f), 1.0f},    {1.5f, 1.0f},   {largest, 1.0f},
+        {std::nextafter(-1.0f, -2.0f), -1.0f}, {-7.0f, -1.0f}, {-largest, -1.0f},
+    };
+    // The cases three times over, 18 samples: the last two run through every build's tail.
+    std::vector<double> samples;
+    for (int copy = 0; copy < 3; ++copy)
+        for (const auto& c : cases)
+            samples.push_back(static_cast<double>(c.first));
+    kernels.cubicStage(samples.data(), static_cast<int>(samples.size()), 1.0, kMinus4dB, 0.0);
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const auto& c = cases[i % cases.size()];
+        EXPECT_EQ(samples[i], static_cast<double>(c.second * kMinus4dB)) << c.first;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, KernelCubic, testing::ValuesIn(builds()),

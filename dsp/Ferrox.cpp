@@ -1,7 +1,6 @@
 #include "dsp/Ferrox.h"
 
 #include "dsp/SaturationKernels.h"
-#include "processor/GlobalKeys.h"
 
 #include <algorithm>
 

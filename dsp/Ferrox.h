@@ -10,6 +10,10 @@
 #include <atomic>
 #include <cmath>
 
+// Output scales of the shapers; the single-precision rounding of 10^(-/+0.2) is part of the sound.
+inline const float kMinus4dB = std::pow(10.0f, -0.2f);
+inline const float kPlus4dB = std::pow(10.0f, 0.2f);
+
 // The DC cut-off most recently given to any stage in the process; a stage's prepare starts from it
 // and its owner replaces it right after, so no stage ends up depending on another instance's value.
 extern std::atomic<float> dcCutoffHz;

@@ -1,7 +1,6 @@
 #include "dsp/SaturationSection.h"
 
 #include "dsp/SaturationKernels.h"
-#include "processor/GlobalKeys.h"
 
 #include <iterator>
 

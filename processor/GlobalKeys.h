@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <cmath>
-
 // Keys and texts that the processor, the preset store and the editor share. Parameter IDs and
 // setting keys are stored in hosts' projects and in preset files: never change their text.
 
@@ -62,8 +60,3 @@ inline const juce::String kThemeKey{"kx_zelk_theme_btn"};
 inline const juce::String kGlobalThemeKey{"kx_zelk_globaltheme_opt"};
 inline const juce::String kPresetNameKey{"kx_zelk_presetname"};
 inline const juce::String kIoMeterModeKey{"kx_zelk_iometermode_btn"};
-
-// Output scales of the Ferrox shapers; the single-precision rounding of 10^(-/+0.2) is part of
-// the sound.
-inline const float kMinus4dB = std::pow(10.0f, -0.2f);
-inline const float kPlus4dB = std::pow(10.0f, 0.2f);

@@ -76,6 +76,13 @@ const std::vector<double> curveInputs{0.0,   1e-6, -1e-6, 1e-3, -1e-3, 0.05, -0.
                                       -1.5,  2.0,  -2.0,  3.7,  -3.7,  10.0, -10.0, 100.0, -100.0};
 } // namespace
 
+TEST(FerroxCurves, OutputScalesAreFourDecibelsInSinglePrecision)
+{
+    // 10^(-0.2) and 10^(0.2) rounded to the nearest float.
+    EXPECT_EQ(kMinus4dB, 0.63095737f);
+    EXPECT_EQ(kPlus4dB, 1.5848932f);
+}
+
 // At full drive the dry weight is zero, so a stage outputs its curve alone.
 TEST(FerroxCurves, CubicAtFullDriveMatchesTheCurveFormula)
 {

@@ -1,3 +1,4 @@
+#include "dsp/Ferrox.h"
 #include "dsp/SaturationKernels.h"
 #include "processor/GlobalKeys.h"
 #include "tests/support/CubicAccuracy.h"

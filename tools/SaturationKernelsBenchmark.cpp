@@ -6,6 +6,7 @@
 //   build/tools/ZelkBenchmark --benchmark_filter=kernel
 //   ZELK_INSTRUCTION_SET=avx2 build/tools/ZelkBenchmark --benchmark_filter=kernel
 
+#include "dsp/Ferrox.h"
 #include "dsp/SaturationKernels.h"
 #include "processor/GlobalKeys.h"
 

@@ -34,7 +34,7 @@ juce::Image backgroundFor(bool newTheme)
 
 PluginEditor::PluginEditor(PluginProcessor& processorToEdit)
     : juce::AudioProcessorEditor(processorToEdit), gui(processorToEdit), aboutOverlay(processorToEdit),
-      processor(processorToEdit), sizeCorner(this, getConstrainer())
+      processor(processorToEdit), sizeCorner(*this, getConstrainer())
 {
     applyTheme();
     buildUserGuidePaths();
@@ -50,6 +50,7 @@ PluginEditor::PluginEditor(PluginProcessor& processorToEdit)
 
     sizeCorner.setAlwaysOnTop(true);
     sizeCorner.onClick = [this](const juce::MouseEvent& event) { clickSizeButton(event); };
+    sizeCorner.panelSize = [this] { return panelSize(); };
     addAndMakeVisible(sizeCorner);
     resized();
 
@@ -135,30 +136,70 @@ void PluginEditor::applyTheme()
 //==============================================================================
 void PluginEditor::resized()
 {
-    const auto width = getWidth();
-    const auto height = getHeight();
+    const auto panel = FittedPanel::boundsIn(getLocalBounds());
+    const auto width = panel.getWidth();
+    const auto height = panel.getHeight();
     const auto w = static_cast<float>(width);
     const auto h = static_cast<float>(height);
 
-    gui.setBounds(0, 0, width, height);
-    aboutOverlay.setBounds(0, static_cast<int>(static_cast<float>(193 * height) / designHeight),
+    gui.setBounds(panel);
+    aboutOverlay.setBounds(panel.getX(),
+                           panel.getY() + static_cast<int>(static_cast<float>(193 * height) / designHeight),
                            static_cast<int>(static_cast<float>(265 * width) / designWidth),
                            static_cast<int>(static_cast<float>(300 * height) / designHeight));
-    menuButton.setBounds(static_cast<int>(w * 233.5f / designWidth),
-                         static_cast<int>(h * 3.5f / designHeight), static_cast<int>(w * 31.0f / designWidth),
+    menuButton.setBounds(panel.getX() + static_cast<int>(w * 233.5f / designWidth),
+                         panel.getY() + static_cast<int>(h * 3.5f / designHeight),
+                         static_cast<int>(w * 31.0f / designWidth),
                          static_cast<int>(h * 19.0f / designHeight));
     menuButtonLaf.setButtonGeometry(static_cast<float>(menuButton.getWidth()),
                                     static_cast<float>(menuButton.getHeight()), 0.0f, 0.0f, 0.0f, 0.0f);
-    sizeCorner.setBounds(width - CornerResizer::cornerSize, height - CornerResizer::cornerSize,
-                         CornerResizer::cornerSize, CornerResizer::cornerSize);
+    placeSizeCorner(panel);
+}
+
+void PluginEditor::placeSizeCorner(juce::Rectangle<int> panel)
+{
+    // Over the size button's whole triangle, out to the panel's corner.
+    const auto button = gui.sizeButton.getBounds() + panel.getPosition();
+    sizeCorner.setBounds(juce::Rectangle<int>::leftTopRightBottom(button.getX(), button.getY(),
+                                                                  panel.getRight(), panel.getBottom()));
+}
+
+void PluginEditor::parentSizeChanged()
+{
+    // JUCE's LV2 wrapper passes the host's area on through the editor's size constraint, which
+    // keeps the aspect ratio by making the window taller or wider than that area: the panel would
+    // run off it. The editor takes the wrapper's whole area instead and fits the panel into it.
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_LV2)
+        return;
+    if (auto* parent = getParentComponent())
+    {
+        const auto area = getLocalArea(parent, parent->getLocalBounds());
+        if (area.getWidth() > 0 && area.getHeight() > 0)
+            // At the wrapper's origin: the constraint also moves the editor to centre its new size.
+            setBounds(0, 0, area.getWidth(), area.getHeight());
+    }
+}
+
+juce::Point<int> PluginEditor::panelSize() const
+{
+    return {gui.getWidth(), gui.getHeight()};
 }
 
 void PluginEditor::paint(juce::Graphics& g)
 {
     const auto& background = gui.background;
-    auto target = getLocalBounds().toFloat();
+    const auto panelArea = gui.getBounds();
+    if (panelArea != getLocalBounds())
+    {
+        juce::Graphics::ScopedSaveState outsideThePanel(g);
+        g.excludeClipRegion(panelArea);
+        g.fillAll(fittedPanel.surroundFor(background));
+    }
+
+    auto target = panelArea.toFloat();
     if (background.isValid())
-        target.setHeight(static_cast<float>(getWidth() * background.getHeight() / background.getWidth()));
+        target.setHeight(
+            static_cast<float>(panelArea.getWidth() * background.getHeight() / background.getWidth()));
 
     if (aboutOverlay.aboutShown == 0)
     {
@@ -179,8 +220,8 @@ void PluginEditor::paint(juce::Graphics& g)
     {
         panel.presetChanged = 0;
         applyTheme();
-        processor.setStateProperty(getWidth(), kWidthKey, kExtraTag);
-        processor.setStateProperty(getHeight(), kHeightKey, kExtraTag);
+        processor.setStateProperty(panelArea.getWidth(), kWidthKey, kExtraTag);
+        processor.setStateProperty(panelArea.getHeight(), kHeightKey, kExtraTag);
         const int meterMode = processor.getStateProperty(kIoMeterModeKey, kExtraTag);
         gui.inputMeterModeButton.setToggleState(meterMode != 0, juce::dontSendNotification);
         gui.outputMeterModeButton.setToggleState(meterMode != 0, juce::dontSendNotification);
@@ -202,8 +243,9 @@ void PluginEditor::sliderValueChanged(juce::Slider*) {}
 //==============================================================================
 void PluginEditor::showAboutOverlay()
 {
-    // The editor's own area: a host may place the editor at an offset inside its window.
-    const auto area = getLocalBounds();
+    // The panel's area in the editor's own coordinates: a host may place the editor at an offset
+    // inside its window, and give it more room than the panel takes.
+    const auto area = gui.getBounds();
     const auto snapshot = createComponentSnapshot(area, true, 1.0f);
 
     aboutOverlay.setVisible(aboutOverlay.aboutShown != 0);
@@ -306,8 +348,8 @@ void PluginEditor::handleMenuResult(int itemId)
         openUserGuide(2);
         break;
     case setDefaultSizeItem:
-        PresetFiles::writeDefaultSize(processor.presetsFolder, static_cast<float>(getWidth()),
-                                      static_cast<float>(getHeight()));
+        PresetFiles::writeDefaultSize(processor.presetsFolder, static_cast<float>(gui.getWidth()),
+                                      static_cast<float>(gui.getHeight()));
         gui.storeEditorSize();
         processor.stateChangedFlag = true;
         processor.pendingModified = true;

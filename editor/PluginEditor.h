@@ -4,6 +4,7 @@
 
 #include "controls/ButtonLAF.h"
 #include "editor/CornerResizer.h"
+#include "editor/FittedPanel.h"
 #include "editor/PluginGUI.h"
 #include "editor/VersionWindowGui.h"
 
@@ -13,7 +14,9 @@ class PluginProcessor;
 
 // The plug-in window: the control panel, the menu button with its options menu, the About card
 // over a blurred picture of the window, the background art of the chosen theme, and the window's
-// size, stored in the state and kept at the design's aspect ratio.
+// size, stored in the state and kept at the design's aspect ratio. Where a host gives the window
+// an area of other proportions, the panel and everything drawn with it sit at the fitted panel's
+// place inside that area (FittedPanel).
 class PluginEditor : public juce::AudioProcessorEditor,
                      public juce::Button::Listener,
                      public juce::Slider::Listener,
@@ -40,6 +43,7 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
     void resized() override;
+    void parentSizeChanged() override;
     int getControlParameterIndex(juce::Component& component) override;
 
     void buttonClicked(juce::Button* button) override;
@@ -71,6 +75,7 @@ public:
     std::array<juce::String, 3> userGuidePaths;
     PluginProcessor& processor;
     CornerResizer sizeCorner;
+    FittedPanel fittedPanel;
 
 private:
     // The warning dialog last shown, closed with the window: it must not outlive the plug-in.
@@ -80,6 +85,8 @@ private:
     void showGuideNotOpenedAlert(const juce::File& guide);
     void showWarning(const juce::String& title, const juce::String& message, int width);
     void clickSizeButton(const juce::MouseEvent& cornerEvent);
+    juce::Point<int> panelSize() const;
+    void placeSizeCorner(juce::Rectangle<int> panel);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginEditor)
 };

@@ -239,6 +239,112 @@ TEST_F(EditorWindow, ClickOnTheCornerWithoutADragClicksTheSizeButton)
     EXPECT_FALSE(editor.gui.sizeButton.getToggleState());
 }
 
+TEST_F(EditorWindow, TheCornerTakesTheWholeTriangleOfTheSizeButton)
+{
+    auto& editor = openEditor();
+    editor.setSize(265, 686);
+    const auto button = editor.gui.sizeButton.getBounds(); // (231, 667, 32, 15)
+    const auto corner = editor.sizeCorner.getBounds();
+    EXPECT_TRUE(corner.contains(button)) << corner.toString();
+    EXPECT_EQ(corner.getBottomRight(), juce::Point<int>(265, 686));
+
+    const auto hits = [&](int x, int y)
+    { return editor.sizeCorner.hitTest(x - corner.getX(), y - corner.getY()); };
+    EXPECT_TRUE(hits(button.getX() + 8, 683)) << "the triangle's left part, 26 pixels from the right edge";
+    EXPECT_TRUE(hits(262, button.getY() + 2)) << "its top right tip";
+    EXPECT_TRUE(hits(250, 680));
+    EXPECT_FALSE(hits(button.getX() + 3, button.getY() + 3))
+        << "above the diagonal the button's own rule applies";
+    EXPECT_FALSE(hits(240, 670));
+}
+
+class FittedWindow : public EditorFixture
+{
+protected:
+    static juce::Image snapshot(PluginEditor& editor)
+    {
+        (void)editor.createComponentSnapshot(editor.getLocalBounds());
+        return editor.createComponentSnapshot(editor.getLocalBounds());
+    }
+};
+
+TEST_F(FittedWindow, LaysThePanelOutInTheMiddleOfAWideAreaAndEverythingFollowsIt)
+{
+    auto& editor = openEditor();
+    // A host that makes the window as wide as its toolbar: 686 x 265.5 / 686.5 = 265.31.
+    editor.setBounds(0, 0, 419, 686);
+    const juce::Rectangle<int> panel{77, 0, 265, 686};
+    EXPECT_EQ(editor.gui.getBounds(), panel);
+    // At 265 x 686 the menu button is (233, 3, 30, 18) and the About card (0, 192, 264, 299).
+    EXPECT_EQ(editor.menuButton.getBounds(), juce::Rectangle<int>(77 + 233, 3, 30, 18));
+    EXPECT_EQ(editor.aboutOverlay.getBounds(), juce::Rectangle<int>(77, 192, 264, 299));
+    EXPECT_EQ(editor.sizeCorner.getBounds().getBottomRight(), panel.getBottomRight());
+    EXPECT_TRUE(
+        editor.sizeCorner.getBounds().contains(editor.gui.sizeButton.getBounds() + panel.getPosition()));
+}
+
+TEST_F(FittedWindow, DrawsThePanelAsAtItsOwnSizeInAPlainSurround)
+{
+    auto& editor = openEditor();
+    editor.setBounds(0, 0, 265, 686);
+    const auto alone = snapshot(editor);
+    editor.setBounds(0, 0, 419, 686);
+    const auto fitted = snapshot(editor);
+
+    // The art's resampling rounds differently at another offset: a few levels in a channel.
+    const auto sameColour = [](juce::Colour a, juce::Colour b)
+    {
+        return std::abs(a.getRed() - b.getRed()) <= 4 && std::abs(a.getGreen() - b.getGreen()) <= 4 &&
+               std::abs(a.getBlue() - b.getBlue()) <= 4 && std::abs(a.getAlpha() - b.getAlpha()) <= 4;
+    };
+    int differing = 0;
+    for (int y = 0; y < 686; ++y)
+        for (int x = 0; x < 265; ++x)
+            if (!sameColour(fitted.getPixelAt(77 + x, y), alone.getPixelAt(x, y)))
+                ++differing;
+    EXPECT_EQ(differing, 0) << "the panel is drawn as a window of its size";
+
+    const auto surround = fitted.getPixelAt(0, 0);
+    EXPECT_TRUE(surround.isOpaque());
+    EXPECT_LT(surround.getBrightness(), 0.3f);
+    for (const auto& point : {juce::Point<int>(76, 685), juce::Point<int>(342, 0), juce::Point<int>(418, 685),
+                              juce::Point<int>(30, 340)})
+        EXPECT_EQ(fitted.getPixelAt(point.x, point.y), surround) << point.toString();
+}
+
+TEST_F(FittedWindow, StoresThePanelsSizeNotTheHostsArea)
+{
+    auto& editor = openEditor();
+    editor.setBounds(0, 0, 520, 914); // the panel: 353 x 914
+    editor.handleMenuResult(PluginEditor::setDefaultSizeItem);
+    EXPECT_EQ(static_cast<int>(extra(*processor, kWidthKey)), 353);
+    EXPECT_EQ(static_cast<int>(extra(*processor, kHeightKey)), 914);
+    closeEditor();
+    PluginProcessor next;
+    EXPECT_EQ(static_cast<int>(next.getStateProperty(kWidthKey, kExtraTag)), 353);
+    EXPECT_EQ(static_cast<int>(next.getStateProperty(kHeightKey, kExtraTag)), 914);
+
+    auto& again = openEditor();
+    again.setBounds(0, 0, 419, 686);
+    (void)snapshot(again);
+    again.sizeCorner.onClick(juce::MouseEvent(
+        juce::Desktop::getInstance().getMainMouseSource(), {9.0f, 9.0f}, juce::ModifierKeys(), 0.0f, 0.0f,
+        0.0f, 0.0f, 0.0f, &again.sizeCorner, &again.sizeCorner, juce::Time::getCurrentTime(), {9.0f, 9.0f},
+        juce::Time::getCurrentTime(), 1, false));
+    pumpMessages(30);
+    EXPECT_EQ(static_cast<int>(extra(*processor, kWidthKey)), 265);
+    EXPECT_EQ(static_cast<int>(extra(*processor, kHeightKey)), 686);
+}
+
+TEST_F(FittedWindow, BlursThePanelForTheAboutCard)
+{
+    auto& editor = openEditor();
+    editor.setBounds(0, 0, 1000, 600); // the panel: (384, 0, 232, 600)
+    editor.handleMenuResult(PluginEditor::aboutItem);
+    EXPECT_EQ(editor.blurredSnapshot.getBounds(), juce::Rectangle<int>(232, 600));
+    EXPECT_EQ(editor.aboutOverlay.getX(), 384);
+}
+
 TEST_F(EditorWindow, LoadedPresetsApplyTheirThemeAndMeterModeButNotTheirSize)
 {
     auto& editor = openEditor();

@@ -41,7 +41,7 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-HostedEditorWindow::HostedEditorWindow() = default;
+HostedEditorWindow::HostedEditorWindow(BuiltPlugin::Format formatToHost) : format(formatToHost) {}
 HostedEditorWindow::~HostedEditorWindow() = default;
 
 void HostedEditorWindow::SetUp()
@@ -50,7 +50,11 @@ void HostedEditorWindow::SetUp()
         << "these tests open real windows: run them on an X display (scripts/test.sh starts a virtual one)";
 
     juce::String error;
-    instance = BuiltPlugin::instantiate(BuiltPlugin::Format::vst3, sampleRate, blockSize, error);
+    if (format == BuiltPlugin::Format::lv2)
+    {
+        ASSERT_TRUE(BuiltPlugin::linkLv2BundleIntoHome(error)) << error;
+    }
+    instance = BuiltPlugin::instantiate(format, sampleRate, blockSize, error);
     ASSERT_NE(instance, nullptr) << error;
     instance->prepareToPlay(sampleRate, blockSize);
     openEditor();
@@ -88,6 +92,12 @@ void HostedEditorWindow::pump(int milliseconds)
 juce::Rectangle<int> HostedEditorWindow::editorScreenBounds() const
 {
     return window->getEditor().getScreenBounds();
+}
+
+void HostedEditorWindow::setHostSize(int width, int height, int settleMs)
+{
+    window->getEditor().setSize(width, height);
+    pump(settleMs);
 }
 
 juce::Point<int> HostedEditorWindow::screenPointOf(PanelLayout::ArtRect art, float fractionX,
@@ -154,6 +164,19 @@ void HostedEditorWindow::keyUp(const juce::String& keys)
     juce::StringArray arguments{"keyup"};
     arguments.addTokens(keys, false);
     xdotool(arguments);
+}
+
+bool HostedEditorWindow::waitForHost(const std::function<bool()>& condition, int timeoutMs)
+{
+    juce::AudioBuffer<float> silence(2, blockSize);
+    return HostedAudio::dispatchMessagesUntil(
+        [&]
+        {
+            silence.clear();
+            HostedAudio::processBlock(*instance, silence, 0, blockSize);
+            return condition();
+        },
+        timeoutMs);
 }
 
 float HostedEditorWindow::parameter(const char* id) const

@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
-// The built VST3 in JUCE's plug-in host, its editor in a real top-level window on the X display,
+// The built VST3 (or LV2) in JUCE's plug-in host, its editor in a real top-level window on the X display,
 // and a user at the mouse and keyboard: every event is a real X event sent by xdotool, so it
 // reaches the plug-in the way a user's would. Results are read as a host reads them: parameters,
 // audio, the editor's size and pictures of the screen.
@@ -18,7 +19,7 @@ protected:
     static constexpr double sampleRate = 44100.0;
     static constexpr int blockSize = 512;
 
-    HostedEditorWindow();
+    explicit HostedEditorWindow(BuiltPlugin::Format formatToHost = BuiltPlugin::Format::vst3);
     ~HostedEditorWindow() override;
 
     void SetUp() override;
@@ -36,6 +37,9 @@ protected:
 
     // The editor's area on the screen, as the host places it.
     juce::Rectangle<int> editorScreenBounds() const;
+    // Gives the plug-in's view a size the way a host that sizes the window itself does; JUCE's LV2
+    // host passes it on unchecked.
+    void setHostSize(int width, int height, int settleMs = 600);
     // A point of a rectangle given in art pixels (the 531 x 1373 frame), at the editor's size.
     juce::Point<int> screenPointOf(PanelLayout::ArtRect art, float fractionX = 0.5f,
                                    float fractionY = 0.5f) const;
@@ -52,6 +56,10 @@ protected:
     static void keyDown(const juce::String& keys);
     static void keyUp(const juce::String& keys);
 
+    // Waits until the host sees `condition` hold, running blocks of silence meanwhile: an LV2
+    // instance tells the host of a change made in its window while it processes audio.
+    bool waitForHost(const std::function<bool()>& condition, int timeoutMs = 3000);
+
     // A parameter in its own range, as the host reads it.
     float parameter(const char* id) const;
     void setParameter(const char* id, float value);
@@ -64,6 +72,7 @@ protected:
     static juce::Image screenshot(juce::Rectangle<int> area, const juce::String& name);
     static float meanBrightness(const juce::Image& image, juce::Rectangle<int> area);
 
+    const BuiltPlugin::Format format;
     BuiltPlugin::Instance instance;
     std::unique_ptr<HostWindow> window;
 };

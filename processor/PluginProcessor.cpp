@@ -11,6 +11,7 @@
 #include "processor/ParameterText.h"
 #include "processor/ScopedDenormalsOff.h"
 #include "processor/StepMappings.h"
+#include "processor/SteppedParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,6 +158,10 @@ PluginProcessor::PluginProcessor()
     buildDspChain();
     loadStartupPreset();
     resetMeters();
+
+    // After the start-up preset, which has no host to tell yet.
+    if (wrapperType == wrapperType_LV2)
+        lv2ValueReport = std::make_unique<Lv2ValueReport>(*this);
 }
 
 PluginProcessor::~PluginProcessor()
@@ -242,14 +247,19 @@ void PluginProcessor::addFloatParameter(juce::AudioProcessorValueTreeState::Para
             return parser(text);
         };
 
-    layout.add(std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, 1}, name,
-        juce::NormalisableRange<float>(minimum, maximum, interval, skew, false), value.load(),
-        juce::AudioParameterFloatAttributes()
-            .withLabel({})
-            .withCategory(juce::AudioProcessorParameter::genericParameter)
-            .withStringFromValueFunction(std::move(valueToText))
-            .withValueFromStringFunction(std::move(textToValue))));
+    const auto attributes = juce::AudioParameterFloatAttributes()
+                                .withLabel({})
+                                .withCategory(juce::AudioProcessorParameter::genericParameter)
+                                .withStringFromValueFunction(std::move(valueToText))
+                                .withValueFromStringFunction(std::move(textToValue));
+    const juce::NormalisableRange<float> range(minimum, maximum, interval, skew, false);
+
+    if (interval >= 1.0f)
+        layout.add(std::make_unique<SteppedParameter>(juce::ParameterID{id, 1}, name, range, value.load(),
+                                                      attributes));
+    else
+        layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{id, 1}, name, range,
+                                                               value.load(), attributes));
 }
 
 //==============================================================================
@@ -290,6 +300,11 @@ void PluginProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
     // preparing; prepareToPlay never runs on the audio thread's callback.
     reportLatencyIfChanged(LatencyReport::fromAnyThread);
     applyPendingChanges();
+
+    // Outside the locks: the LV2 wrapper's listener only marks the values, but an open editor's
+    // attachments listen too.
+    if (lv2ValueReport != nullptr)
+        lv2ValueReport->reportAll();
 }
 
 void PluginProcessor::releaseResources() {}
@@ -397,8 +412,14 @@ void PluginProcessor::setStateInformation(const void* data, int sizeInBytes)
     dropRepeatedProperties(tree);
     repairParameterValues(tree);
 
-    const juce::ScopedLock lock(stateTreeLock);
-    valueTreeState.replaceState(tree);
+    {
+        const juce::ScopedLock lock(stateTreeLock);
+        valueTreeState.replaceState(tree);
+    }
+
+    // An LV2 host restoring a project or preset learns the values it restored.
+    if (lv2ValueReport != nullptr)
+        lv2ValueReport->reportAll();
 }
 
 // The framework hands every child of the new tree, of whatever type, whose "id" names a
@@ -945,6 +966,8 @@ void PluginProcessor::timerCallback(int timerID)
         advanceMeterRamps();
         startRequestedDriftTimers();
         reportLatencyIfChanged(LatencyReport::fromMessageThreadOnly);
+        if (lv2ValueReport != nullptr)
+            lv2ValueReport->reportDue();
         break;
     case heldMeterReleaseTimerIdChannel0:
         releaseHeldMeter(0);
@@ -977,6 +1000,8 @@ void PluginProcessor::buildDspChain()
 void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
     const ScopedDenormalsOff denormalsOff;
+    if (lv2ValueReport != nullptr)
+        lv2ValueReport->blockProcessed();
 
     // Before the first prepare the chain has nothing to switch; prepareToPlay applies everything.
     if (workBuffer.getNumSamples() > 0)

@@ -16,6 +16,7 @@
 #include "presets/PresetFiles.h"
 #include "processor/BlockScan.h"
 #include "processor/HeldPeakGate.h"
+#include "processor/Lv2ValueReport.h"
 #include "processor/MessageThreadIdentity.h"
 #include "processor/MeterLevel.h"
 
@@ -291,6 +292,9 @@ private:
     // timer carries out: starting a timer takes the timer thread's lock.
     std::array<std::atomic<int>, 6> driftTimerIntervals{};
     std::array<std::atomic<int>, 6> driftTimerRequests{};
+
+    // Only in the LV2 wrapper (see Lv2ValueReport).
+    std::unique_ptr<Lv2ValueReport> lv2ValueReport;
 
     // Known without a lock, for code that the audio thread may run.
     MessageThreadIdentity messageThread;

@@ -127,7 +127,16 @@ TEST_P(HostedParameterTest, ListsOurTwentyParametersByIdWithNamesAndDefaults)
         EXPECT_NEAR(hosted.getValue(), expected.normalised(expected.defaultValue), 1.0e-6f);
         EXPECT_TRUE(hosted.isAutomatable());
 
-        // Only VST3 carries the plug-in's own display texts; JUCE's LV2 host formats the number.
+        // A host offers a stepped parameter's steps, not a continuous range that lands between them.
+        const bool stepped = expected.interval == 1.0f;
+        EXPECT_EQ(hosted.isDiscrete(), stepped);
+        if (stepped)
+        {
+            EXPECT_EQ(hosted.getNumSteps(), expected.numSteps());
+        }
+
+        // VST3 carries the plug-in's own display texts; an LV2 host has the texts of the steps from
+        // the bundle (see Lv2ValueTests) and formats every other value itself.
         if (GetParam() == Format::vst3)
         {
             EXPECT_EQ(hosted.getCurrentValueAsText(), expected.defaultText);
@@ -217,7 +226,7 @@ TEST_P(HostedParameterTest, AnyTypedTextGivesAValueWithinZeroToOne)
 TEST_P(HostedParameterTest, StepTextsNameEverySettingAndTypeBackAsIt)
 {
     if (GetParam() != Format::vst3)
-        GTEST_SKIP() << "JUCE's LV2 host shows numbers, not the plug-in's texts";
+        GTEST_SKIP() << "the LV2 steps' texts come from the bundle; Lv2ValueTests checks them";
 
     for (const auto& [id, texts] : stepTexts)
     {
@@ -244,7 +253,7 @@ TEST_P(HostedParameterTest, StepTextsNameEverySettingAndTypeBackAsIt)
 TEST_P(HostedParameterTest, ContinuousTextsReadBackAsTheirValues)
 {
     if (GetParam() != Format::vst3)
-        GTEST_SKIP() << "JUCE's LV2 host shows numbers, not the plug-in's texts";
+        GTEST_SKIP() << "JUCE's LV2 host shows a continuous value as a number of its own";
 
     for (const auto* id : {"kx_zelk_output_sldr", "kx_zelk_bias_sldr"})
     {

@@ -74,6 +74,23 @@ protected:
         return nullptr;
     }
 
+    // Menus and dialogs come up asynchronously; a loaded machine may take seconds.
+    static juce::Component* waitForWindow(const std::function<juce::Component*()>& find)
+    {
+        auto* window = find();
+        for (int wait = 0; wait < 100 && window == nullptr; ++wait)
+        {
+            paneltest::pumpMessages(100);
+            window = find();
+        }
+        return window;
+    }
+
+    static juce::Component* waitForNewWindow(const std::vector<juce::Component*>& known)
+    {
+        return waitForWindow([&known] { return newWindow(known); });
+    }
+
     static juce::Component* itemNamed(juce::Component& menuWindow, const juce::String& text)
     {
         for (auto* item : menuWindow.getChildren())
@@ -87,7 +104,7 @@ protected:
     void chooseEnglishGuide()
     {
         ASSERT_TRUE(clickOnScreen(openedEditor->menuButton.getScreenBounds().getCentre()));
-        auto* menu = newWindow({openedEditor.get()});
+        auto* menu = waitForNewWindow({openedEditor.get()});
         ASSERT_NE(menu, nullptr);
         auto* guides = itemNamed(*menu, "User Guide");
         ASSERT_NE(guides, nullptr);
@@ -97,12 +114,7 @@ protected:
         ASSERT_TRUE(
             hover.start(juce::StringArray{"xdotool", "mousemove", juce::String(at.x), juce::String(at.y)}));
         hover.waitForProcessToFinish(5000);
-        juce::Component* languages = nullptr;
-        for (int wait = 0; wait < 20 && languages == nullptr; ++wait)
-        {
-            paneltest::pumpMessages(100);
-            languages = newWindow({openedEditor.get(), menu});
-        }
+        auto* languages = waitForNewWindow({openedEditor.get(), menu});
         ASSERT_NE(languages, nullptr);
         auto* english = itemNamed(*languages, "English");
         ASSERT_NE(english, nullptr);
@@ -118,6 +130,8 @@ protected:
                 return window;
         return nullptr;
     }
+
+    static juce::Component* waitForWarning() { return waitForWindow(shownWarning); }
 
     static juce::String textOf(juce::Component& window)
     {
@@ -138,8 +152,7 @@ TEST_F(WarningDialogs, FileMissingWarningClosesWithTheWindow)
         GTEST_SKIP() << "JUCE is connected to another display in this process; run this test on its own";
 
     chooseEnglishGuide();
-    paneltest::pumpMessages(300);
-    auto* warning = shownWarning();
+    auto* warning = waitForWarning();
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(textOf(*warning), "File does not exist!");
     EXPECT_TRUE(paneltest::windowIsOnDisplay(warningTitle));
@@ -157,12 +170,7 @@ TEST_F(WarningDialogs, AGuideThatNothingOpensIsNamedInAWarningThatClosesWithTheW
         GTEST_SKIP() << "JUCE is connected to another display in this process; run this test on its own";
 
     chooseEnglishGuide();
-    juce::Component* warning = nullptr;
-    for (int wait = 0; wait < 30 && warning == nullptr; ++wait)
-    {
-        paneltest::pumpMessages(100);
-        warning = shownWarning();
-    }
+    auto* warning = waitForWarning();
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(nothingOpensPdfFiles.waitForArguments(), juce::StringArray(guide("EN.pdf").getFullPathName()));
     EXPECT_EQ(textOf(*warning),

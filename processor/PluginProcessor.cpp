@@ -7,7 +7,6 @@
 #include "processor/BandFrequencyTables.h"
 #include "processor/BlockScan.h"
 #include "processor/GlobalKeys.h"
-#include "processor/LevelDecibels.h"
 #include "processor/ParameterText.h"
 #include "processor/ScopedDenormalsOff.h"
 #include "processor/StepMappings.h"
@@ -1012,7 +1011,7 @@ void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool ho
     {
         // An empty block puts the meters at rest; the host's bypass moves no meter.
         if (!hostBypassed)
-            restMetersAtFloor();
+            levelMeters.restAtFloor();
         return;
     }
 
@@ -1063,10 +1062,7 @@ void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool ho
         {
             // The input's levels are published with the output's, after the block: the four come from one
             // logarithm, whose chain would otherwise hold up the block twice.
-            const auto levels = levelsOf(measures, numChannels, count);
-            const auto group = meterGroup();
-            meterInput(group, levels[0]);
-            meterOutput(group, levels[1]);
+            levelMeters.meterBlock(levelMeters.levelsOf(measures, numChannels, count), meterInputs());
         }
     }
 }
@@ -1254,17 +1250,7 @@ void PluginProcessor::loadStartupPreset()
 
 void PluginProcessor::resetMeters()
 {
-    // The factors are float constants widened to double.
-    const auto rate = currentSampleRate;
-    meterRampClock.setSamplesPerTick(static_cast<int>(static_cast<float>(rate * static_cast<double>(0.1f))));
-
-    for (size_t i = 0; i < meterLevels.size(); ++i)
-    {
-        const auto seconds = i < 4 ? 2.0 : (i < 8 ? 4.0 : static_cast<double>(0.4f));
-        meterLevels[i].setRampLength(static_cast<int>(std::floor(seconds * rate)));
-    }
-
-    restMetersAtFloor();
+    levelMeters.prepare(currentSampleRate);
 }
 
 void PluginProcessor::prepareRateContext(double sampleRate)
@@ -1407,226 +1393,38 @@ void PluginProcessor::updateModifiedMarker()
         setStateProperty(1, kRedDotStateKey, kExtraTag);
 }
 
-// Every tick moves each ramp by a tenth of a second of samples: the meters fall twice as fast
-// as real time.
 void PluginProcessor::advanceMeterRamps()
 {
-    meterRampClock.tick();
-
+    const auto restarts = levelMeters.advanceRamps();
     for (const auto channel : {0, 1})
-        restartHoldTimerIfRequested(channel);
+        if (restarts[static_cast<size_t>(channel)])
+            restartHoldTimer(channel);
 }
 
 void PluginProcessor::releaseHeldMeter(int channel)
 {
-    auto& state = meterReleased[static_cast<size_t>(channel)];
-    auto current = state.load(std::memory_order_acquire);
-    while ((current & holdRestartPending) == 0)
-        if (state.compare_exchange_weak(current, current | heldMeterReleased, std::memory_order_acq_rel))
-            return;
-
-    // A rise that no ramp tick has turned into a restart yet still holds the levels.
-    restartHoldTimerIfRequested(channel);
+    if (levelMeters.releaseHeld(channel))
+        restartHoldTimer(channel);
 }
 
-// Message thread. The hold thus ends between 1000 ms and one ramp tick (50 ms) more after the
-// last rise.
-void PluginProcessor::restartHoldTimerIfRequested(int channel)
+void PluginProcessor::restartHoldTimer(int channel)
 {
-    auto& state = meterReleased[static_cast<size_t>(channel)];
-    auto current = state.load(std::memory_order_acquire);
-    while ((current & holdRestartPending) != 0)
-    {
-        if (state.compare_exchange_weak(current, current & ~holdRestartPending, std::memory_order_acq_rel))
-        {
-            startTimer(channel == 0 ? heldMeterReleaseTimerIdChannel0 : heldMeterReleaseTimerIdChannel1,
-                       1000);
-            return;
-        }
-    }
+    startTimer(channel == 0 ? heldMeterReleaseTimerIdChannel0 : heldMeterReleaseTimerIdChannel1, 1000);
 }
 
-//==============================================================================
-// A block flagged as cleared measures 0, as with the framework's RMS and magnitude.
-PluginProcessor::BlockLevels PluginProcessor::measureBlock(const juce::AudioBuffer<double>& buffer)
+LevelMeters::InputChannels PluginProcessor::meterInputs() const
 {
-    const int numChannels = std::min(2, buffer.getNumChannels());
-    const int numSamples = buffer.getNumSamples();
-    std::array<BlockScan::Measure, 4> measures{};
-    if (numSamples > 0 && !buffer.hasBeenCleared())
-    {
-        if (numChannels == 2)
-            BlockScan::measurePair(buffer.getReadPointer(0), buffer.getReadPointer(1), numSamples,
-                                   measures[0], measures[1]);
-        else if (numChannels == 1)
-            measures[0] = BlockScan::measure(buffer.getReadPointer(0), numSamples);
-    }
-    return levelsOf(measures, numChannels, numSamples)[0];
-}
-
-std::array<PluginProcessor::BlockLevels, 2>
-PluginProcessor::levelsOf(const std::array<BlockScan::Measure, 4>& measures, int numChannels, int numSamples)
-{
-    if (numSamples != meteredLength)
-    {
-        meteredLength = numSamples;
-        meteredLengthDb = numSamples > 0 ? LevelDecibels::lengthTerm(numSamples) : 0.0;
-    }
-
-    const auto db = LevelDecibels::ofMeanSquares({measures[0].sumOfSquares, measures[1].sumOfSquares,
-                                                  measures[2].sumOfSquares, measures[3].sumOfSquares},
-                                                 numSamples, meteredLengthDb);
-    std::array<BlockLevels, 2> levels;
-    for (size_t group = 0; group < 2; ++group)
-    {
-        levels[group].numChannels = std::min(2, numChannels);
-        for (size_t c = 0; c < static_cast<size_t>(levels[group].numChannels); ++c)
-        {
-            levels[group].rmsDb[c] = db[2 * group + c];
-            levels[group].peakMagnitude[c] = measures[2 * group + c].magnitude;
-        }
-    }
-    return levels;
-}
-
-PluginProcessor::MeterGroup PluginProcessor::meterGroup() const
-{
-    return {meterRampClock.now(), getMainBusNumInputChannels(), getTotalNumInputChannels()};
-}
-
-void PluginProcessor::updateFastMeter(const MeterGroup& group, int meterIndex, const BlockLevels& block,
-                                      int channel)
-{
-    auto value = -100.0;
-    if (channel >= 0 && channel < block.numChannels && channel < group.totalInputs)
-        value = block.rmsDb[static_cast<size_t>(channel)];
-
-    meterLevels[static_cast<size_t>(meterIndex)].fallOrJumpTo(value, group.now);
-}
-
-void PluginProcessor::updateHeldMeter(const MeterGroup& group, int meterIndex, const BlockLevels& block,
-                                      int channel, int measure)
-{
-    // Only channels 0 and 1 have held levels (and release timers); others are measured by nobody.
-    if (channel != 0 && channel != 1)
-        return;
-
-    auto& level = meterLevels[static_cast<size_t>(meterIndex)];
-    const auto now = group.now;
-    const auto current = level.getCurrentValue(now);
-
-    auto value = static_cast<double>(meterFloorDb);
-    bool rises = false;
-    if (channel < block.numChannels && channel < group.mainInputs)
-    {
-        const auto c = static_cast<size_t>(channel);
-        if (measure == meterMeasureRms)
-        {
-            value = block.rmsDb[c];
-            rises = value > current;
-        }
-        else if (heldPeakGates[static_cast<size_t>(meterIndex - 4)].mayRaise(block.peakMagnitude[c], current))
-        {
-            value = LevelDecibels::ofPeak(block.peakMagnitude[c]);
-            rises = value > current;
-        }
-    }
-    else
-    {
-        rises = value > current;
-    }
-
-    // Each channel's held levels share one release timer.
-    auto& state = meterReleased[static_cast<size_t>(channel)];
-    if (rises)
-    {
-        level.jumpTo(value, now);
-        state.store(holdRestartPending, std::memory_order_release);
-    }
-    else if ((state.load(std::memory_order_acquire) & heldMeterReleased) != 0)
-    {
-        level.setTargetValue(meterFloorDb, now);
-    }
-}
-
-void PluginProcessor::meterInput(const BlockLevels& block)
-{
-    meterInput(meterGroup(), block);
-}
-
-void PluginProcessor::meterOutput(const BlockLevels& block)
-{
-    meterOutput(meterGroup(), block);
-}
-
-void PluginProcessor::meterInput(const MeterGroup& group, const BlockLevels& block)
-{
-    updateHeldMeter(group, 0, block, 0, meterMeasureRms);
-    updateHeldMeter(group, 4, block, 0, meterMeasurePeak);
-    updateFastMeter(group, 8, block, 0);
-    meterInputSecondChannel(group, block);
-}
-
-void PluginProcessor::meterInputSecondChannel(const MeterGroup& group, const BlockLevels& block)
-{
-    if (group.mainInputs > 1)
-    {
-        updateHeldMeter(group, 1, block, 1, meterMeasureRms);
-        updateHeldMeter(group, 5, block, 1, meterMeasurePeak);
-    }
-    if (group.mainInputs == 2)
-        updateFastMeter(group, 9, block, 1);
-}
-
-void PluginProcessor::meterOutput(const MeterGroup& group, const BlockLevels& block)
-{
-    const auto inputs = group.mainInputs;
-    updateFastMeter(group, 10, block, 0);
-    if (inputs == 2)
-        updateFastMeter(group, 11, block, 1);
-
-    updateHeldMeter(group, 2, block, 0, meterMeasureRms);
-    if (inputs > 1)
-        updateHeldMeter(group, 3, block, 1, meterMeasureRms);
-
-    updateHeldMeter(group, 6, block, 0, meterMeasurePeak);
-    if (inputs > 1)
-        updateHeldMeter(group, 7, block, 1, meterMeasurePeak);
-}
-
-void PluginProcessor::restMetersAtFloor()
-{
-    const auto now = meterRampClock.now();
-    for (auto& level : meterLevels)
-        level.jumpTo(meterFloorDb, now);
+    return {getMainBusNumInputChannels(), getTotalNumInputChannels()};
 }
 
 float PluginProcessor::getFastLevel(int which) const
 {
-    if (which != 0 && which != 1)
-        return -100.0f;
-
-    const auto first = static_cast<size_t>(which == 0 ? 8 : 10);
-    const auto now = meterRampClock.now();
-    const auto level = meterLevels[first].readCurrentValue(now);
-    if (getTotalNumInputChannels() > 1)
-        return static_cast<float>((level + meterLevels[first + 1].readCurrentValue(now)) * 0.5);
-
-    return static_cast<float>(level);
+    return levelMeters.getFastLevel(which, getTotalNumInputChannels());
 }
 
 float PluginProcessor::getHeldLevel(int which) const
 {
-    if (which != 0 && which != 1)
-        return meterFloorDb;
-
-    const auto first = static_cast<size_t>(which == 0 ? 4 : 6);
-    const auto now = meterRampClock.now();
-    const auto level = meterLevels[first].readCurrentValue(now);
-    if (getMainBusNumInputChannels() > 1)
-        return static_cast<float>((level + meterLevels[first + 1].readCurrentValue(now)) * 0.5);
-
-    return static_cast<float>(level);
+    return levelMeters.getHeldLevel(which, getMainBusNumInputChannels());
 }
 
 //==============================================================================

@@ -14,11 +14,9 @@
 #include "dsp/SaturationSection.h"
 #include "dsp/SaturatorPair.h"
 #include "presets/PresetFiles.h"
-#include "processor/BlockScan.h"
-#include "processor/HeldPeakGate.h"
+#include "processor/LevelMeters.h"
 #include "processor/Lv2ValueReport.h"
 #include "processor/MessageThreadIdentity.h"
-#include "processor/MeterLevel.h"
 
 #include <array>
 #include <atomic>
@@ -307,69 +305,14 @@ private:
     // Likewise a BIAS change, so that its two gains change in the same block.
     std::atomic<bool> biasSettingsPending{false};
 
-    // Metering, audio thread. updateHeldMeter's measure is meterMeasureRms or meterMeasurePeak.
-    static constexpr int meterMeasurePeak = 0;
-    static constexpr int meterMeasureRms = 1;
-    // The measures of channels 0 and 1 of one block, each scanned once: the RMS in dB (the held and
-    // the fast RMS level share it), the peak as a magnitude, converted to dB only where it may raise a
-    // held peak level (see HeldPeakGate).
-    struct BlockLevels
-    {
-        std::array<double, 2> rmsDb{-100.0, -100.0};
-        std::array<double, 2> peakMagnitude{0.0, 0.0};
-        int numChannels = 0; // of the two, how many the block has
-    };
-    // A block's levels from a scan of its own; processHostBlock has its measures from the loops that
-    // widen and narrow the samples (see BlockScan), which give the same bits.
-    BlockLevels measureBlock(const juce::AudioBuffer<double>& buffer);
-    // The RMS level is taken from the sum of squares, less 10 log10 of the block's length (see
-    // LevelDecibels), which is worked out again only when the length changes.
-    // measures: input 0 and 1, then output 0 and 1; the levels of the input, then the output.
-    std::array<BlockLevels, 2> levelsOf(const std::array<BlockScan::Measure, 4>& measures, int numChannels,
-                                        int numSamples);
-    int meteredLength = 0;
-    double meteredLengthDb = 0.0;
-    // What the updates of one group of levels (the input's, the output's) share, read once a group: the
-    // ramp clock's time and the input channel counts.
-    struct MeterGroup
-    {
-        MeterLevel::Time now;
-        int mainInputs = 0;
-        int totalInputs = 0;
-    };
-    MeterGroup meterGroup() const;
-    // meterIndex: the level's index in meterLevels (held 0-7, fast 8-11).
-    void updateFastMeter(const MeterGroup& group, int meterIndex, const BlockLevels& block, int channel);
-    void updateHeldMeter(const MeterGroup& group, int meterIndex, const BlockLevels& block, int channel,
-                         int measure);
-    // The input's levels, then the output's: a rise of either restarts the channel's hold. The group is
-    // read once for both where they are metered together.
-    void meterInput(const BlockLevels& block);
-    void meterOutput(const BlockLevels& block);
-    void meterInput(const MeterGroup& group, const BlockLevels& block);
-    void meterInputSecondChannel(const MeterGroup& group, const BlockLevels& block);
-    void meterOutput(const MeterGroup& group, const BlockLevels& block);
-    // An empty block puts every level at rest at once.
-    void restMetersAtFloor();
+    // The input channel counts that the meters follow, as they stand.
+    LevelMeters::InputChannels meterInputs() const;
+    // Message thread: a rise asked for the channel's release timer to start again.
+    void restartHoldTimer(int channel);
 
-    void restartHoldTimerIfRequested(int channel);
-
-    friend class MeterTestAccess;
     friend class ReferenceChain;
 
-    // Per channel: bit heldMeterReleased is set by the channel's release timer and makes its held
-    // levels fall; a rise stores holdRestartPending alone, which clears the release and asks the
-    // message thread to restart the release timer (the audio thread never touches a timer).
-    static constexpr int heldMeterReleased = 1;
-    static constexpr int holdRestartPending = 2;
-    std::array<std::atomic<int>, 2> meterReleased{};
-    static constexpr float meterFloorDb = -60.0f;
-    // 0-3 held RMS, 4-7 held peak, 8-11 fast RMS; in each group input 0, input 1, output 0,
-    // output 1.
-    std::array<MeterLevel, 12> meterLevels;
-    // One for each held peak level, 4-7.
-    std::array<HeldPeakGate, 4> heldPeakGates;
-    MeterLevel::Clock meterRampClock;
+    LevelMeters levelMeters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginProcessor)
 };

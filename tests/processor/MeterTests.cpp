@@ -1,3 +1,4 @@
+#include "processor/LevelMeters.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -8,50 +9,6 @@
 #include <random>
 #include <thread>
 #include <utility>
-
-// Drives the processor's metering the way processHostBlock does, and plays the message
-// thread's timers by calling their callbacks in the order they would fire.
-class MeterTestAccess
-{
-public:
-    explicit MeterTestAccess(PluginProcessor& p) : processor(p) {}
-
-    void meterBlock(const juce::AudioBuffer<double>& input, const juce::AudioBuffer<double>& output)
-    {
-        processor.meterInput(processor.measureBlock(input));
-        processor.meterOutput(processor.measureBlock(output));
-    }
-
-    void meterBlock(const juce::AudioBuffer<double>& buffer) { meterBlock(buffer, buffer); }
-
-    // A block's RMS levels in dB and peak magnitudes, channels 0 and 1.
-    std::pair<std::array<double, 2>, std::array<double, 2>> measure(const juce::AudioBuffer<double>& buffer)
-    {
-        const auto levels = processor.measureBlock(buffer);
-        return {levels.rmsDb, levels.peakMagnitude};
-    }
-
-    double level(int index) const
-    {
-        return processor.meterLevels[static_cast<size_t>(index)].readCurrentValue(
-            processor.meterRampClock.now());
-    }
-
-    // Timer 7: one ramp tick (50 ms).
-    void rampTick() { processor.timerCallback(PluginProcessor::meterRampTimerId); }
-
-    // Timers 8 and 9: the hold of a channel runs out.
-    void holdRunsOut(int channel)
-    {
-        processor.timerCallback(channel == 0 ? PluginProcessor::heldMeterReleaseTimerIdChannel0
-                                             : PluginProcessor::heldMeterReleaseTimerIdChannel1);
-    }
-
-    void restAtFloor() { processor.restMetersAtFloor(); }
-
-private:
-    PluginProcessor& processor;
-};
 
 namespace
 {
@@ -91,18 +48,53 @@ juce::AudioBuffer<double> silence(int numChannels)
     return buffer;
 }
 
+// Meters blocks as the processor does, with the input channel counts of a mono or a stereo instance, and
+// plays the processor's timers by calling what their callbacks call, in the order they would fire.
+class MeterDriver
+{
+public:
+    void prepare(int numChannels, double rate)
+    {
+        inputs = {numChannels, numChannels};
+        meters.prepare(rate);
+    }
+
+    void meterBlock(const juce::AudioBuffer<double>& input, const juce::AudioBuffer<double>& output)
+    {
+        meters.meterBlock({meters.measureBlock(input), meters.measureBlock(output)}, inputs);
+    }
+
+    void meterBlock(const juce::AudioBuffer<double>& buffer) { meterBlock(buffer, buffer); }
+
+    // A block's RMS levels in dB and peak magnitudes, channels 0 and 1.
+    std::pair<std::array<double, 2>, std::array<double, 2>> measure(const juce::AudioBuffer<double>& buffer)
+    {
+        const auto levels = meters.measureBlock(buffer);
+        return {levels.rmsDb, levels.peakMagnitude};
+    }
+
+    double level(int index) const { return meters.readLevel(index); }
+
+    // Timer 7: one ramp tick (50 ms). The release timers that it asks to restart are played by holdRunsOut.
+    void rampTick() { meters.advanceRamps(); }
+
+    // Timers 8 and 9: the hold of a channel runs out.
+    void holdRunsOut(int channel) { meters.releaseHeld(channel); }
+
+    void restAtFloor() { meters.restAtFloor(); }
+
+    float getFastLevel(int which) const { return meters.getFastLevel(which, inputs.total); }
+    float getHeldLevel(int which) const { return meters.getHeldLevel(which, inputs.main); }
+
+private:
+    LevelMeters meters;
+    LevelMeters::InputChannels inputs{2, 2};
+};
+
 class MeterTest : public ::testing::Test
 {
 protected:
-    void prepare(int numChannels, double rate = sampleRate)
-    {
-        const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add(set);
-        layout.outputBuses.add(set);
-        ASSERT_TRUE(processor.setBusesLayout(layout));
-        processor.prepareToPlay(rate, blockSize);
-    }
+    void prepare(int numChannels, double rate = sampleRate) { meters.prepare(numChannels, rate); }
 
     // A block of silence and a ramp tick, as the audio thread and timer 7 alternate.
     void silentTicks(int count, int numChannels = 2)
@@ -114,8 +106,7 @@ protected:
         }
     }
 
-    PluginProcessor processor;
-    MeterTestAccess meters{processor};
+    MeterDriver meters;
 };
 
 //==============================================================================
@@ -141,8 +132,8 @@ TEST_P(MeterToneLevels, HeldPeakAndRmsOfASine)
 
     for (const auto which : {0, 1})
     {
-        EXPECT_NEAR(processor.getHeldLevel(which), db, 1e-5) << which;
-        EXPECT_NEAR(processor.getFastLevel(which), db + sineRmsDb, 1e-5) << which;
+        EXPECT_NEAR(meters.getHeldLevel(which), db, 1e-5) << which;
+        EXPECT_NEAR(meters.getFastLevel(which), db + sineRmsDb, 1e-5) << which;
     }
     for (const auto heldRms : {0, 1, 2, 3})
         EXPECT_NEAR(meters.level(heldRms), db + sineRmsDb, 1e-5) << heldRms;
@@ -157,12 +148,12 @@ TEST_F(MeterTest, StereoReadoutIsTheMeanOfTheChannelsDecibels)
     meters.meterBlock(toneBlock({-6.0, -300.0}));
 
     // The silent right channel measures -100 dB, below the held floor, so it rests at -60.
-    EXPECT_NEAR(processor.getHeldLevel(0), (-6.0 + -60.0) * 0.5, 1e-5);
+    EXPECT_NEAR(meters.getHeldLevel(0), (-6.0 + -60.0) * 0.5, 1e-5);
 
     // Its fast level falls from -60 to -100 over four ramp ticks.
     for (int i = 0; i < 4; ++i)
         meters.rampTick();
-    EXPECT_NEAR(processor.getFastLevel(0), (-6.0 + sineRmsDb + -100.0) * 0.5, 1e-5);
+    EXPECT_NEAR(meters.getFastLevel(0), (-6.0 + sineRmsDb + -100.0) * 0.5, 1e-5);
 }
 
 TEST_F(MeterTest, MonoInstanceMetersChannelZeroOnly)
@@ -174,12 +165,12 @@ TEST_F(MeterTest, MonoInstanceMetersChannelZeroOnly)
     for (const auto secondChannel : {1, 3, 5, 7, 9, 11})
         EXPECT_EQ(meters.level(secondChannel), -60.0) << secondChannel;
 
-    EXPECT_EQ(processor.getHeldLevel(0), static_cast<float>(meters.level(4)));
-    EXPECT_EQ(processor.getFastLevel(0), static_cast<float>(meters.level(8)));
-    EXPECT_EQ(processor.getHeldLevel(1), static_cast<float>(meters.level(6)));
-    EXPECT_EQ(processor.getFastLevel(1), static_cast<float>(meters.level(10)));
-    EXPECT_NEAR(processor.getHeldLevel(0), -12.0, 1e-5);
-    EXPECT_NEAR(processor.getFastLevel(1), -12.0 + sineRmsDb, 1e-5);
+    EXPECT_EQ(meters.getHeldLevel(0), static_cast<float>(meters.level(4)));
+    EXPECT_EQ(meters.getFastLevel(0), static_cast<float>(meters.level(8)));
+    EXPECT_EQ(meters.getHeldLevel(1), static_cast<float>(meters.level(6)));
+    EXPECT_EQ(meters.getFastLevel(1), static_cast<float>(meters.level(10)));
+    EXPECT_NEAR(meters.getHeldLevel(0), -12.0, 1e-5);
+    EXPECT_NEAR(meters.getFastLevel(1), -12.0 + sineRmsDb, 1e-5);
 }
 
 //==============================================================================
@@ -190,7 +181,7 @@ TEST_F(MeterTest, HeldLevelsHoldUntilReleasedThenFallToTheFloor)
 
     // 950 ms of silence: the hold timer has not run out, nothing falls.
     silentTicks(19);
-    EXPECT_EQ(processor.getHeldLevel(0), 0.0f);
+    EXPECT_EQ(meters.getHeldLevel(0), 0.0f);
     EXPECT_NEAR(meters.level(0), sineRmsLevel, 1e-12);
 
     meters.holdRunsOut(0);
@@ -204,11 +195,11 @@ TEST_F(MeterTest, HeldLevelsHoldUntilReleasedThenFallToTheFloor)
         silentTicks(1);
         const auto peakExpected = juce::jmax(-60.0, -1.5 * tick);
         const auto rmsExpected = juce::jmax(-60.0, sineRmsLevel + rmsStepPerTick * tick);
-        ASSERT_NEAR(processor.getHeldLevel(0), peakExpected, 1e-9) << tick;
-        ASSERT_NEAR(processor.getHeldLevel(1), peakExpected, 1e-9) << tick;
+        ASSERT_NEAR(meters.getHeldLevel(0), peakExpected, 1e-9) << tick;
+        ASSERT_NEAR(meters.getHeldLevel(1), peakExpected, 1e-9) << tick;
         ASSERT_NEAR(meters.level(0), rmsExpected, 1e-9) << tick;
     }
-    EXPECT_EQ(processor.getHeldLevel(0), -60.0f);
+    EXPECT_EQ(meters.getHeldLevel(0), -60.0f);
     EXPECT_EQ(meters.level(2), -60.0);
 }
 
@@ -222,10 +213,10 @@ TEST_F(MeterTest, RiseDuringTheFallJumpsUpAndHoldsAgain)
     silentTicks(30); // peak at -45 dB
 
     meters.meterBlock(toneBlock({-40.0, -40.0}));
-    EXPECT_NEAR(processor.getHeldLevel(0), -40.0, 1e-5);
+    EXPECT_NEAR(meters.getHeldLevel(0), -40.0, 1e-5);
 
     silentTicks(10);
-    EXPECT_NEAR(processor.getHeldLevel(0), -40.0, 1e-5);
+    EXPECT_NEAR(meters.getHeldLevel(0), -40.0, 1e-5);
 }
 
 TEST_F(MeterTest, FastLevelFollowsRisesAtOnceAndFallsInFourTicks)
@@ -233,7 +224,7 @@ TEST_F(MeterTest, FastLevelFollowsRisesAtOnceAndFallsInFourTicks)
     prepare(2);
     meters.meterBlock(toneBlock({-20.0, -20.0}));
     meters.meterBlock(toneBlock({0.0, 0.0}));
-    EXPECT_NEAR(processor.getFastLevel(0), sineRmsDb, 1e-5);
+    EXPECT_NEAR(meters.getFastLevel(0), sineRmsDb, 1e-5);
 
     // 0.4 * 48000 samples from the sine's RMS level to -100 dB.
     const auto stepPerTick = (-100.0 - sineRmsLevel) / 4.0;
@@ -242,7 +233,7 @@ TEST_F(MeterTest, FastLevelFollowsRisesAtOnceAndFallsInFourTicks)
         silentTicks(1);
         const auto expected = juce::jmax(-100.0, sineRmsLevel + stepPerTick * tick);
         ASSERT_NEAR(meters.level(8), expected, 1e-9) << tick;
-        ASSERT_NEAR(processor.getFastLevel(0), expected, 5e-6) << tick;
+        ASSERT_NEAR(meters.getFastLevel(0), expected, 5e-6) << tick;
     }
 }
 
@@ -283,22 +274,37 @@ TEST_F(MeterTest, EmptyBlockPutsEveryLevelAtRestAtOnce)
     // No ramp is left to finish.
     for (int i = 0; i < 5; ++i)
         meters.rampTick();
-    EXPECT_EQ(processor.getHeldLevel(0), -60.0f);
-    EXPECT_EQ(processor.getFastLevel(1), -60.0f);
+    EXPECT_EQ(meters.getHeldLevel(0), -60.0f);
+    EXPECT_EQ(meters.getFastLevel(1), -60.0f);
+}
+
+//==============================================================================
+// The processor's side: it meters the host's blocks around the chain, runs timers 7, 8 and 9 and passes the
+// readout through.
+void prepareAtTestRate(PluginProcessor& processor)
+{
+    processor.prepareToPlay(sampleRate, blockSize);
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+}
+
+juce::AudioBuffer<float> fullScaleTone()
+{
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample(ch, i,
+                             static_cast<float>(std::cos(2.0 * juce::MathConstants<double>::pi * i / 48.0)));
+    return buffer;
 }
 
 // Through the host's entry point: the input is measured before the chain, and an empty block
 // puts every readout at rest, the falling fast levels included.
 TEST_F(MeterTest, HostBlocksMoveTheReadoutAndAnEmptyBlockRestsIt)
 {
-    prepare(2);
-    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer(2, blockSize);
+    PluginProcessor processor;
+    prepareAtTestRate(processor);
+    auto buffer = fullScaleTone();
     juce::MidiBuffer midi;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample(ch, i,
-                             static_cast<float>(std::cos(2.0 * juce::MathConstants<double>::pi * i / 48.0)));
     processor.processBlock(buffer, midi);
 
     EXPECT_EQ(processor.getHeldLevel(0), 0.0f);
@@ -308,7 +314,7 @@ TEST_F(MeterTest, HostBlocksMoveTheReadoutAndAnEmptyBlockRestsIt)
 
     buffer.clear();
     processor.processBlock(buffer, midi);
-    meters.rampTick(); // fast levels on their way down to -100 dB
+    processor.timerCallback(PluginProcessor::meterRampTimerId); // fast levels on their way down to -100 dB
 
     juce::AudioBuffer<float> empty(2, 0);
     processor.processBlock(empty, midi);
@@ -317,6 +323,66 @@ TEST_F(MeterTest, HostBlocksMoveTheReadoutAndAnEmptyBlockRestsIt)
         EXPECT_EQ(processor.getHeldLevel(which), -60.0f) << which;
         EXPECT_EQ(processor.getFastLevel(which), -60.0f) << which;
     }
+}
+
+// The processor passes its own channel counts on: a mono instance reads its one channel, not the mean
+// with a second channel at rest.
+TEST_F(MeterTest, MonoProcessorReadsItsOneChannel)
+{
+    PluginProcessor processor;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(juce::AudioChannelSet::mono());
+    layout.outputBuses.add(juce::AudioChannelSet::mono());
+    ASSERT_TRUE(processor.setBusesLayout(layout));
+    prepareAtTestRate(processor);
+
+    juce::AudioBuffer<float> buffer(1, blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        buffer.setSample(0, i,
+                         static_cast<float>(gainFromDb(-12.0) *
+                                            std::cos(2.0 * juce::MathConstants<double>::pi * i / 48.0)));
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+
+    EXPECT_NEAR(processor.getHeldLevel(0), -12.0, 1e-5);
+    EXPECT_NEAR(processor.getFastLevel(0), -12.0 + sineRmsDb, 1e-5);
+}
+
+// A rise asks the ramp timer to start the channel's release timer; when that runs out the held levels fall
+// from the next block on, the input's peak 1.5 dB a tick, to the floor.
+TEST_F(MeterTest, ProcessorTimersHoldThenReleaseTheHeldLevels)
+{
+    PluginProcessor processor;
+    prepareAtTestRate(processor);
+    auto buffer = fullScaleTone();
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+    for (const auto timerId :
+         {PluginProcessor::heldMeterReleaseTimerIdChannel0, PluginProcessor::heldMeterReleaseTimerIdChannel1})
+        EXPECT_FALSE(processor.isTimerRunning(timerId)) << timerId;
+
+    // Silent blocks and ticks carry the chain's tail out, and the ticks start the release timers.
+    for (int i = 0; i < 5; ++i)
+    {
+        buffer.clear();
+        processor.processBlock(buffer, midi);
+        processor.timerCallback(PluginProcessor::meterRampTimerId);
+    }
+    for (const auto timerId :
+         {PluginProcessor::heldMeterReleaseTimerIdChannel0, PluginProcessor::heldMeterReleaseTimerIdChannel1})
+        EXPECT_TRUE(processor.isTimerRunning(timerId)) << timerId;
+    EXPECT_EQ(processor.getHeldLevel(0), 0.0f);
+
+    processor.timerCallback(PluginProcessor::heldMeterReleaseTimerIdChannel0);
+    processor.timerCallback(PluginProcessor::heldMeterReleaseTimerIdChannel1);
+    buffer.clear();
+    processor.processBlock(buffer, midi);
+    for (int tick = 1; tick <= 40; ++tick)
+    {
+        processor.timerCallback(PluginProcessor::meterRampTimerId);
+        ASSERT_NEAR(processor.getHeldLevel(0), -1.5 * tick, 1e-9) << tick;
+    }
+    EXPECT_EQ(processor.getHeldLevel(1), -60.0f);
 }
 
 //==============================================================================
@@ -339,6 +405,7 @@ class MeterReadoutDefaults : public MeterTest, public ::testing::WithParamInterf
 // Before any prepare every level rests at -60 dB; unknown readouts read as silence.
 TEST_P(MeterReadoutDefaults, NewInstance)
 {
+    const PluginProcessor processor;
     const auto& c = GetParam();
     EXPECT_EQ(processor.getFastLevel(c.which), c.fast);
     EXPECT_EQ(processor.getHeldLevel(c.which), c.held);
@@ -479,8 +546,8 @@ TEST_F(MeterTest, NonFiniteBlockDoesNotStickTheMeters)
     silentTicks(45);
 
     meters.meterBlock(toneBlock({-20.0, -20.0}));
-    EXPECT_NEAR(processor.getHeldLevel(0), -20.0, 1e-5);
-    EXPECT_NEAR(processor.getFastLevel(0), -20.0 + sineRmsDb, 1e-5);
+    EXPECT_NEAR(meters.getHeldLevel(0), -20.0, 1e-5);
+    EXPECT_NEAR(meters.getFastLevel(0), -20.0 + sineRmsDb, 1e-5);
     for (const auto heldRms : {0, 1})
         EXPECT_NEAR(meters.level(heldRms), -20.0 + sineRmsDb, 1e-5) << heldRms;
 }
@@ -509,8 +576,8 @@ TEST_F(MeterTest, ReadoutWhileTheAudioThreadMeters)
         meters.holdRunsOut(reads % 2);
         for (const auto which : {0, 1})
         {
-            const auto held = processor.getHeldLevel(which);
-            const auto fast = processor.getFastLevel(which);
+            const auto held = meters.getHeldLevel(which);
+            const auto fast = meters.getFastLevel(which);
             ASSERT_TRUE(held >= -60.0f && held <= 0.0f) << held;
             ASSERT_TRUE(fast >= -100.0f && fast <= 0.0f) << fast;
         }

@@ -43,7 +43,37 @@ void CornerResizer::mouseDrag(const juce::MouseEvent& event)
     if (constrainer != nullptr)
         constrainer->checkBounds(wanted, window.getBounds().withSize(sizeAtPress.x, sizeAtPress.y), {}, false,
                                  false, true, true);
+    keepOnTheScreen(wanted);
     window.setBounds(wanted);
+}
+
+void CornerResizer::keepOnTheScreen(juce::Rectangle<int>& wanted) const
+{
+    const auto topLeft = window.getScreenPosition();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint(topLeft);
+    if (display == nullptr)
+        return;
+
+    // Only growth is held back: a window that already reaches past the edge may still shrink.
+    const auto room = display->userArea;
+    const int widest = juce::jmax(room.getRight() - topLeft.x, sizeAtPress.x);
+    const int tallest = juce::jmax(room.getBottom() - topLeft.y, sizeAtPress.y);
+    const double aspect = constrainer != nullptr ? constrainer->getFixedAspectRatio() : 0.0;
+    if (wanted.getHeight() > tallest)
+    {
+        wanted.setHeight(tallest);
+        if (aspect > 0.0)
+            wanted.setWidth(juce::roundToInt(tallest * aspect));
+    }
+    if (wanted.getWidth() > widest)
+    {
+        wanted.setWidth(widest);
+        if (aspect > 0.0)
+            wanted.setHeight(juce::roundToInt(widest / aspect));
+    }
+    if (constrainer != nullptr)
+        wanted.setSize(juce::jmax(wanted.getWidth(), constrainer->getMinimumWidth()),
+                       juce::jmax(wanted.getHeight(), constrainer->getMinimumHeight()));
 }
 
 void CornerResizer::mouseUp(const juce::MouseEvent& event)

@@ -11,7 +11,8 @@
 //
 // The drag sizes the panel, not the host's area: where a host gives the window an area of other
 // proportions than the panel's, the new window size is the panel's size at the press plus the
-// drag, held to the window's limits and aspect ratio, and the host is then asked for that.
+// drag, held to the window's limits and aspect ratio and to the screen, and the host is then asked
+// for that.
 class CornerResizer : public juce::Component
 {
 public:
@@ -35,6 +36,10 @@ protected:
     void mouseUp(const juce::MouseEvent& event) override;
 
 private:
+    // Hosts that cannot grow their window past the screen's edge do not always say so; the panel
+    // would then run off the window. The drag stops where the window would leave the screen.
+    void keepOnTheScreen(juce::Rectangle<int>& wanted) const;
+
     juce::Component& window;
     juce::ComponentBoundsConstrainer* constrainer;
     juce::Point<int> sizeAtPress;

@@ -191,6 +191,7 @@ check_jalv() {
 
 # --- Ardour ------------------------------------------------------------------------------------
 
+# Ardour runs on this script's JACK server (Debian's Ardour GUI offers no dummy backend).
 ardour_config() {
     local config="$HOME/.config/ardour7"
     mkdir -p "$config"
@@ -204,7 +205,7 @@ ardour_config() {
   <Extra>
     <AudioMIDISetup>
       <EngineStates>
-        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="256" n-periods="2" input-latency="0" output-latency="0" input-channels="0" output-channels="0" active="1" use-buffered-io="0" midi-option="" lm-input="" lm-output="" lm-timestamp=""/>
+        <State backend="JACK" driver="" device="Default" input-device="" output-device="" sample-rate="48000" buffer-size="256" n-periods="2" input-latency="0" output-latency="0" input-channels="0" output-channels="0" active="1" use-buffered-io="0" midi-option="" lm-input="" lm-output="" lm-timestamp=""/>
       </EngineStates>
     </AudioMIDISetup>
   </Extra>
@@ -242,7 +243,13 @@ s:save_state("", false, false, false, false, false)
 close_session()
 LUA
     ardour7-lua "$work/session.lua" >"$work/ardour-lua.log" 2>&1
-    python3 - "$dir/zelk.ardour" <<'PY'
+    mark_plugin_windows_open "$dir/zelk.ardour"
+}
+
+# mark_plugin_windows_open <session file>: the session's plug-in windows open when it opens, as
+# Ardour notes a window left open at saving.
+mark_plugin_windows_open() {
+    python3 - "$1" <<'PY'
 import sys, xml.etree.ElementTree as ET
 path = sys.argv[1]
 tree = ET.parse(path)
@@ -257,12 +264,16 @@ if extra is None:
 ui = extra.find("UI")
 if ui is None:
     ui = ET.SubElement(extra, "UI")
+windows = {w.get("name"): w for w in ui.findall("Window")}
 for route in root.iter("Route"):
     for proc in route.iter("Processor"):
         if proc.get("type") in ("vst3", "lv2"):
-            ET.SubElement(ui, "Window", {"name": "P-%s-%s" % (route.get("id"), proc.get("id")), "visible": "1",
-                                         "x-off": "100", "y-off": "40", "x-size": "-1", "y-size": "-1",
-                                         "custom-ui": "1"})
+            name = "P-%s-%s" % (route.get("id"), proc.get("id"))
+            window = windows.get(name)
+            if window is None:
+                window = ET.SubElement(ui, "Window", {"name": name, "x-off": "100", "y-off": "40",
+                                                      "x-size": "-1", "y-size": "-1", "custom-ui": "1"})
+            window.set("visible", "1")
 tree.write(path, encoding="UTF-8", xml_declaration=True)
 PY
 }
@@ -282,7 +293,7 @@ wait_for_ardour_window() {
                 xprop -id "$dialog" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG; then
                 echo "check-hosts: answering an Ardour dialog ($dialog)" >&2
                 import -window root "$shots/ardour-dialog-$dialog.png" 2>/dev/null
-                xdotool windowactivate --sync "$dialog" key Return 2>/dev/null
+                xdotool windowactivate --sync "$dialog" key --clearmodifiers Return 2>/dev/null
             fi
         done
         sleep 0.5
@@ -292,7 +303,9 @@ wait_for_ardour_window() {
 
 check_ardour() {
     ardour_config
-    # Ardour's VST3 scanner indexes the VST3 in ~/.vst3, so that the Lua tool finds it.
+    # Ardour's VST3 scanner indexes the VST3 in ~/.vst3, so that the Lua tool finds it; a cache
+    # no newer than the module counts as out of date.
+    find "$HOME/.vst3" -exec touch -d '2 minutes ago' {} +
     LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/Zelk Qir EQ.vst3" \
         >"$work/ardour-scan.log" 2>&1
     local pid
@@ -302,7 +315,10 @@ check_ardour() {
         return
     fi
     for round in 1 2; do
-        ardour "$work/session/zelk.ardour" >"$work/ardour-$round.log" 2>&1 &
+        (
+            ulimit -l unlimited 2>/dev/null
+            exec ardour --no-splash "$work/session/zelk.ardour"
+        ) >"$work/ardour-$round.log" 2>&1 &
         pid=$!
         local vst3_id lv2_id
         vst3_id="$(wait_for_ardour_window "\[VST3\]" 180)"
@@ -331,7 +347,7 @@ check_ardour() {
             fi
         done
         if [ "$round" = 1 ]; then
-            # Save, then quit: the plug-in windows stay marked open in the session.
+            # Save (the sizes Ardour keeps for the windows), then quit.
             local main
             main="$(xdotool search --onlyvisible --name "^zelk" | head -n 1)"
             [ -n "$main" ] && xdotool windowactivate --sync "$main" key --clearmodifiers ctrl+s
@@ -339,6 +355,8 @@ check_ardour() {
         fi
         kill "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
+        # Both windows open again with the session, at the sizes Ardour saved for them.
+        mark_plugin_windows_open "$work/session/zelk.ardour"
         sleep 2
     done
 }

@@ -238,4 +238,21 @@ TEST_F(ResizeCorner, DragsThePanelWhereTheHostsAreaIsWider)
     EXPECT_NEAR(grown.y, juce::roundToInt((265 + 60) * 686.5 / 265.5), 3) << grown.toString();
     screenshot(editorScreenBounds(), "corner-dragged-from-a-wide-area");
 }
+TEST_F(ResizeCorner, StopsWhereTheWindowWouldLeaveTheScreen)
+{
+    // Low on the screen, as a host's window under its toolbar: a drag to the right and down would
+    // take the window, held to its proportions, far past the screen's bottom, where a host may not
+    // follow.
+    moveHostWindow({40, 300});
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const auto start = editorSize();
+    const auto press = leftOfTheTriangle({start.x, start.y});
+    drag(press, press + juce::Point<int>(100, screen.getBottom() - press.y - 2));
+    pump(400);
+
+    const auto bounds = editorScreenBounds();
+    EXPECT_GT(bounds.getHeight(), start.y) << "it grew";
+    EXPECT_LE(bounds.getBottom(), screen.getBottom()) << bounds.toString() << " on " << screen.toString();
+    EXPECT_NEAR(static_cast<double>(bounds.getWidth()) / bounds.getHeight(), 265.5 / 686.5, 0.005);
+}
 } // namespace

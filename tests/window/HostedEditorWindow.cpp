@@ -100,6 +100,12 @@ void HostedEditorWindow::setHostSize(int width, int height, int settleMs)
     pump(settleMs);
 }
 
+void HostedEditorWindow::moveHostWindow(juce::Point<int> topLeft, int settleMs)
+{
+    window->setTopLeftPosition(topLeft);
+    pump(settleMs);
+}
+
 juce::Point<int> HostedEditorWindow::screenPointOf(PanelLayout::ArtRect art, float fractionX,
                                                    float fractionY) const
 {

@@ -40,6 +40,8 @@ protected:
     // Gives the plug-in's view a size the way a host that sizes the window itself does; JUCE's LV2
     // host passes it on unchecked.
     void setHostSize(int width, int height, int settleMs = 600);
+    // Moves the host's window on the screen.
+    void moveHostWindow(juce::Point<int> topLeft, int settleMs = 400);
     // A point of a rectangle given in art pixels (the 531 x 1373 frame), at the editor's size.
     juce::Point<int> screenPointOf(PanelLayout::ArtRect art, float fractionX = 0.5f,
                                    float fractionY = 0.5f) const;

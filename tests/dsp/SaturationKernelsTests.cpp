@@ -1,6 +1,5 @@
 #include "dsp/Ferrox.h"
 #include "dsp/SaturationKernels.h"
-#include "processor/GlobalKeys.h"
 #include "tests/support/CubicAccuracy.h"
 #include "tests/support/SineAccuracy.h"
 

@@ -8,7 +8,6 @@
 
 #include "dsp/Ferrox.h"
 #include "dsp/SaturationKernels.h"
-#include "processor/GlobalKeys.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,5 +1,4 @@
-#include "tests/editor/EditorTestSupport.h"
-#include "tests/editor/PresetPanelTestSupport.h"
+#include "tests/editor/OnScreenEditorFixture.h"
 
 // The modified marker as a user meets it: the whole plug-in window on a display of its own, its
 // buttons clicked with the pointer, the marker read back from the state and from the pixels of the
@@ -7,60 +6,23 @@
 namespace
 {
 using Access = PresetManagerGuiTestAccess;
-using editortest::EditorFixture;
 using editortest::parameterValue;
 using paneltest::clickOnScreen;
 
-class ModifiedMarkerInAWindow : public EditorFixture
+class ModifiedMarkerInAWindow : public OnScreenEditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!paneltest::isInstalled("xdotool") || !paneltest::isInstalled("Xvfb"))
-            GTEST_SKIP() << "needs xdotool and Xvfb";
-#if defined(__SANITIZE_ADDRESS__)
-        GTEST_SKIP() << "the X libraries' own allocations cannot be told apart under the leak check";
-#endif
-        display = std::make_unique<paneltest::PrivateDisplay>();
-        ASSERT_TRUE(display->getName().isNotEmpty());
-        ASSERT_TRUE(paneltest::ignoreXErrors());
-        EditorFixture::SetUp();
-    }
-
-    void TearDown() override
-    {
-        if (processor == nullptr)
-            return;
-        if (openedEditor != nullptr)
-            openedEditor->removeFromDesktop();
-        EditorFixture::TearDown();
-    }
-
     // The editor in a window of its own, a little more than a second old, so that the panel has
     // started the processor's marker timer.
     bool showEditor()
     {
-        auto& editor = openEditor();
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            return false;
-        editor.setName("Zelk modified marker test");
-        editor.setTopLeftPosition(40, 40);
-        editor.addToDesktop(0);
-        editor.setVisible(true);
-        paneltest::pumpMessages(1300);
-        return paneltest::windowIsOnDisplay(editor.getName()) &&
+        return showEditorWindow("Zelk modified marker test", {40, 40}, 1300) &&
                processor->isTimerRunning(PluginProcessor::modifiedMarkerTimerId);
     }
 
-    PresetManagerGui& panel()
-    {
-        return gui().presetPanel;
-    }
+    PresetManagerGui& panel() { return gui().presetPanel; }
 
-    bool markerInState()
-    {
-        return static_cast<bool>(editortest::extra(*processor, kRedDotStateKey));
-    }
+    bool markerInState() { return static_cast<bool>(editortest::extra(*processor, kRedDotStateKey)); }
 
     // The red dot as the panel draws it: the middle of its square, a fiftieth of the panel wide.
     bool markerDrawn()
@@ -70,13 +32,9 @@ protected:
         return shot.getPixelAt(radius, radius) == juce::Colour(0xffff0000);
     }
 
-    bool click(juce::Component& component)
-    {
-        return clickOnScreen(component.getScreenBounds().getCentre());
-    }
+    bool click(juce::Component& component) { return clickOnScreen(component.getScreenBounds().getCentre()); }
 
     paneltest::ScopedStubDialogs dialogs;
-    std::unique_ptr<paneltest::PrivateDisplay> display;
 };
 
 TEST_F(ModifiedMarkerInAWindow, StaysClearAfterASaveUntilTheUserChangesSomething)

@@ -1,52 +1,26 @@
-#include "tests/editor/EditorTestSupport.h"
-#include "tests/editor/PresetPanelTestSupport.h"
+#include "tests/editor/OnScreenEditorFixture.h"
 #include "tests/platform/FakeXdgOpen.h"
 
 // The menu's warnings as a user meets them: the plug-in window on a display of its own, the menu
 // opened and its items chosen with the pointer, the real dialogs on the screen.
 namespace
 {
-using editortest::EditorFixture;
 using paneltest::clickOnScreen;
 
 const juce::String warningTitle{"WARNING"};
 
-class WarningDialogs : public EditorFixture
+class WarningDialogs : public OnScreenEditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!paneltest::isInstalled("xdotool") || !paneltest::isInstalled("Xvfb"))
-            GTEST_SKIP() << "needs xdotool and Xvfb";
-#if defined(__SANITIZE_ADDRESS__)
-        GTEST_SKIP() << "the X libraries' own allocations cannot be told apart under the leak check";
-#endif
-        display = std::make_unique<paneltest::PrivateDisplay>();
-        ASSERT_TRUE(display->getName().isNotEmpty());
-        ASSERT_TRUE(paneltest::ignoreXErrors());
-        EditorFixture::SetUp();
-    }
-
     void TearDown() override
     {
         if (processor == nullptr)
             return;
         closeWindow();
-        EditorFixture::TearDown();
+        OnScreenEditorFixture::TearDown();
     }
 
-    bool showEditor()
-    {
-        auto& editor = openEditor();
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            return false;
-        editor.setName("Zelk warning test");
-        editor.setTopLeftPosition(500, 40);
-        editor.addToDesktop(0);
-        editor.setVisible(true);
-        paneltest::pumpMessages(500);
-        return paneltest::windowIsOnDisplay(editor.getName());
-    }
+    bool showEditor() { return showEditorWindow("Zelk warning test", {500, 40}, 500); }
 
     void closeWindow()
     {
@@ -142,8 +116,6 @@ protected:
                 return text;
         return {};
     }
-
-    std::unique_ptr<paneltest::PrivateDisplay> display;
 };
 
 TEST_F(WarningDialogs, FileMissingWarningClosesWithTheWindow)

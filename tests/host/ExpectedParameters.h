@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 // The plug-in's 20 parameters as a host sees them, in the plug-in's order. The IDs are stored in
 // hosts' projects and automation, so they are part of the plug-in's interface.
@@ -53,5 +54,44 @@ inline const ExpectedParameter& expectedParameter(const char* id)
     for (const auto& expected : expectedParameters)
         if (std::strcmp(expected.id, id) == 0)
             return expected;
+    throw std::invalid_argument(id);
+}
+
+// The display text of every step of the stepped parameters, at the default EQ Mult. of 1.00.
+struct StepTexts
+{
+    const char* id;
+    std::vector<const char*> texts;
+};
+
+inline const std::vector<const char*> expectedGainStepTexts{
+    "-12.00", "-9.00", "-6.00", "-4.00", "-2.00", "0.00", "2.00", "4.00", "6.00", "9.00", "12.00"};
+
+inline const StepTexts expectedStepTexts[] = {
+    {"kx_zelk_infodump_btn", {" ", " "}},
+    {"kx_zelk_bypass_btn", {"OFF", "ON"}},
+    {"kx_zelk_pol_btn", {"OFF", "ON"}},
+    {"kx_vorn_os_btn", {"OFF", "ON"}},
+    {"kx_zelk_eq_hpf_sldr", {"OFF", "30.0", "50.0", "80", "120"}},
+    {"kx_zelk_eq_lpf_sldr", {"800", "3K", "8K", "15K", "OFF"}},
+    {"kx_zelk_eq_gainx_sldr", {"0.25", "0.50", "1.00"}},
+    {"kx_zelk_eq_peaklowshelf_sldr", {"Lowshelf", "Peak"}},
+    {"kx_zelk_eq_peakhighshelf_sldr", {"Highshelf", "Peak"}},
+    {"kx_zelk_eq_lfreq_sldr", {"30", "40", "50", "100", "200", "300", "400"}},
+    {"kx_zelk_eq_lmfreq_sldr", {"75", "150", "180", "240", "500", "700", "1000"}},
+    {"kx_zelk_eq_mhfreq_sldr", {"800", "1500", "3000", "5000", "8000", "10000", "12500"}},
+    {"kx_zelk_eq_hfreq_sldr", {"2500", "5000", "7000", "10000", "12500", "15000", "20000"}},
+    {"kx_zelk_eq_lgain_sldr", expectedGainStepTexts},
+    {"kx_zelk_eq_lmgain_sldr", expectedGainStepTexts},
+    {"kx_zelk_eq_mhgain_sldr", expectedGainStepTexts},
+    {"kx_zelk_eq_hgain_sldr", expectedGainStepTexts},
+    {"kx_zelk_boostengine_sldr", {"OFF", "ON"}},
+};
+
+inline const std::vector<const char*>& expectedStepTextsOf(const char* id)
+{
+    for (const auto& [stepped, texts] : expectedStepTexts)
+        if (std::strcmp(stepped, id) == 0)
+            return texts;
     throw std::invalid_argument(id);
 }

@@ -65,22 +65,6 @@ bool hasNamedSteps(const ExpectedParameter& expected)
     return isStepped(expected) && !id.endsWith("gain_sldr") && id != "kx_zelk_infodump_btn";
 }
 
-const std::map<juce::String, std::vector<const char*>> namedSteps{
-    {"kx_zelk_bypass_btn", {"OFF", "ON"}},
-    {"kx_zelk_pol_btn", {"OFF", "ON"}},
-    {"kx_vorn_os_btn", {"OFF", "ON"}},
-    {"kx_zelk_eq_hpf_sldr", {"OFF", "30.0", "50.0", "80", "120"}},
-    {"kx_zelk_eq_lpf_sldr", {"800", "3K", "8K", "15K", "OFF"}},
-    {"kx_zelk_eq_gainx_sldr", {"0.25", "0.50", "1.00"}},
-    {"kx_zelk_eq_peaklowshelf_sldr", {"Lowshelf", "Peak"}},
-    {"kx_zelk_eq_peakhighshelf_sldr", {"Highshelf", "Peak"}},
-    {"kx_zelk_eq_lfreq_sldr", {"30", "40", "50", "100", "200", "300", "400"}},
-    {"kx_zelk_eq_lmfreq_sldr", {"75", "150", "180", "240", "500", "700", "1000"}},
-    {"kx_zelk_eq_mhfreq_sldr", {"800", "1500", "3000", "5000", "8000", "10000", "12500"}},
-    {"kx_zelk_eq_hfreq_sldr", {"2500", "5000", "7000", "10000", "12500", "15000", "20000"}},
-    {"kx_zelk_boostengine_sldr", {"OFF", "ON"}},
-};
-
 // The state block of a preset holding the given values and defaults for the rest.
 juce::MemoryBlock presetWith(const std::map<juce::String, float>& values)
 {
@@ -124,7 +108,7 @@ TEST_F(HostedLv2ValueTest, SteppedParametersOfferTheirWholeStepsByTheirTexts)
         if (!hasNamedSteps(expected))
             continue;
 
-        const auto& texts = namedSteps.at(expected.id);
+        const auto& texts = expectedStepTextsOf(expected.id);
         ASSERT_EQ(static_cast<int>(texts.size()), expected.numSteps());
         for (size_t step = 0; step < texts.size(); ++step)
         {

@@ -34,37 +34,6 @@ std::string nameOfFormat(const ::testing::TestParamInfo<Format>& info)
     return BuiltPlugin::formatName(info.param).toStdString();
 }
 
-// The display text of every step of the stepped parameters, at the default EQ Mult. of 1.00.
-struct StepTexts
-{
-    const char* id;
-    std::vector<const char*> texts;
-};
-
-const std::vector<const char*> gainTexts{"-12.00", "-9.00", "-6.00", "-4.00", "-2.00", "0.00",
-                                         "2.00",   "4.00",  "6.00",  "9.00",  "12.00"};
-
-const StepTexts stepTexts[] = {
-    {"kx_zelk_infodump_btn", {" ", " "}},
-    {"kx_zelk_bypass_btn", {"OFF", "ON"}},
-    {"kx_zelk_pol_btn", {"OFF", "ON"}},
-    {"kx_vorn_os_btn", {"OFF", "ON"}},
-    {"kx_zelk_eq_hpf_sldr", {"OFF", "30.0", "50.0", "80", "120"}},
-    {"kx_zelk_eq_lpf_sldr", {"800", "3K", "8K", "15K", "OFF"}},
-    {"kx_zelk_eq_gainx_sldr", {"0.25", "0.50", "1.00"}},
-    {"kx_zelk_eq_peaklowshelf_sldr", {"Lowshelf", "Peak"}},
-    {"kx_zelk_eq_peakhighshelf_sldr", {"Highshelf", "Peak"}},
-    {"kx_zelk_eq_lfreq_sldr", {"30", "40", "50", "100", "200", "300", "400"}},
-    {"kx_zelk_eq_lmfreq_sldr", {"75", "150", "180", "240", "500", "700", "1000"}},
-    {"kx_zelk_eq_mhfreq_sldr", {"800", "1500", "3000", "5000", "8000", "10000", "12500"}},
-    {"kx_zelk_eq_hfreq_sldr", {"2500", "5000", "7000", "10000", "12500", "15000", "20000"}},
-    {"kx_zelk_eq_lgain_sldr", gainTexts},
-    {"kx_zelk_eq_lmgain_sldr", gainTexts},
-    {"kx_zelk_eq_mhgain_sldr", gainTexts},
-    {"kx_zelk_eq_hgain_sldr", gainTexts},
-    {"kx_zelk_boostengine_sldr", {"OFF", "ON"}},
-};
-
 // Texts a user may type into a host's parameter field: a text the plug-in shows names its step;
 // any other text gives its leading number, which the parameter's range limits.
 struct TypedText
@@ -228,7 +197,7 @@ TEST_P(HostedParameterTest, StepTextsNameEverySettingAndTypeBackAsIt)
     if (GetParam() != Format::vst3)
         GTEST_SKIP() << "the LV2 steps' texts come from the bundle; Lv2ValueTests checks them";
 
-    for (const auto& [id, texts] : stepTexts)
+    for (const auto& [id, texts] : expectedStepTexts)
     {
         SCOPED_TRACE(id);
         const auto& expected = expectedParameter(id);

@@ -31,6 +31,17 @@ PluginProcessor::PluginProcessor()
 
 PluginProcessor::~PluginProcessor()
 {
+    // JUCE's LV2 wrapper deletes the plug-in on the host's thread while the wrapper's own message
+    // thread keeps calling timers: ours, the bands' drift timers and the value tree state's. A
+    // callback already under way is not waited for by stopTimer, and would go on among members that
+    // are being destroyed. Holding the message thread until the last member is gone keeps every
+    // callback out (JUCE's VST2 wrapper holds it likewise on Linux). Only for LV2, whose wrapper's
+    // message thread is sure to run until the plug-in is gone.
+    if (wrapperType == wrapperType_LV2)
+        if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+            messageManager != nullptr && !messageManager->isThisTheMessageThread())
+            destructionLock = std::make_unique<juce::MessageManagerLock>();
+
     // The MultiTimer base would only stop the timers after the members they use are gone.
     for (const auto timerId : {modifiedMarkerTimerId, meterRampTimerId, heldMeterReleaseTimerIdChannel0,
                                heldMeterReleaseTimerIdChannel1})

@@ -28,6 +28,9 @@ class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
                         public juce::MultiTimer
 {
+    // Declared first so that it goes last: held while the members are destroyed (see the destructor).
+    std::unique_ptr<juce::MessageManagerLock> destructionLock;
+
 public:
     // Ids of the processor's timers. The preset panel runs the modified-marker timer while it
     // exists; the meter timers belong to the processor itself.

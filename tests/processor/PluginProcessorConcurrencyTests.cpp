@@ -1,4 +1,5 @@
 #include "ProcessorTestSupport.h"
+#include "editor/SystemMessageQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -82,4 +83,33 @@ TEST(ProcessorConcurrency, AutomationAndRepreparesWhileProcessing)
     audio.join();
     automation.join();
     EXPECT_FALSE(outputBad.load());
+}
+
+// JUCE's LV2 wrapper deletes the plug-in on the host's thread while its own message thread runs
+// the timers, and stopTimer does not wait for a callback already under way. Here this thread is
+// the message thread and, busy with the test, stands for one inside a timer callback: deleting the
+// processor on another thread must wait for it rather than destroy what the callback uses.
+TEST(ProcessorConcurrency, Lv2DeletionOffTheMessageThreadWaitsForTheMessageThread)
+{
+    ASSERT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_LV2);
+    auto processor = makeProcessor(48000.0, 256); // prepareToPlay starts the meter timer
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+
+    juce::WaitableEvent deleted(true);
+    std::thread host(
+        [&]
+        {
+            processor.reset();
+            deleted.signal();
+        });
+
+    // Not a measure of speed: without the wait the deletion is over at once.
+    EXPECT_FALSE(deleted.wait(500));
+
+    // Between callbacks now: the deletion goes ahead.
+    while (!deleted.wait(0))
+        juce::dispatchNextMessageOnSystemQueue(true);
+    host.join();
 }

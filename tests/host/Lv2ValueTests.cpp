@@ -9,8 +9,8 @@
 
 // What an LV2 host learns of the plug-in's parameters: JUCE's LV2 wrapper tells a host a value only
 // when the plug-in changes it, and the bundle's description of the stepped parameters had their
-// steps at normalised values. JUCE's LV2 host reads the description and the plug-in's reports as
-// the LV2 specification has them.
+// steps at normalised values. JUCE's LV2 host reads the description and the plug-in's reports the
+// way LV2 defines them.
 namespace
 {
 using Format = BuiltPlugin::Format;

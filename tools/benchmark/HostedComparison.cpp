@@ -1,0 +1,284 @@
+// Real-time factor of equalisers as a host runs them, in one run on one core: this build's VST3 and
+// LV2, and other LV2 equalisers installed on the machine, each loaded through JUCE's plug-in hosting
+// and fed the same noise, stereo, in blocks of 512 at 44.1 and 48 kHz. The "realtime" counter is
+// seconds of audio processed per second of CPU time. Ours runs with all four bands boosting +9 dB
+// and OS on, as in ZelkBenchmark; ZELK_INSTRUCTION_SET picks its kernels here too.
+//
+//   build/tools/ZelkHostedBenchmark
+//   ZELK_INSTRUCTION_SET=avx2 taskset -c 5 build/tools/ZelkHostedBenchmark --benchmark_repetitions=5
+//   ZELK_COMPARE_LV2='urn:example:eq gain1=6 gain2=6; urn:example:other' build/tools/ZelkHostedBenchmark
+//
+// ZELK_COMPARE_LV2 lists the other plug-ins, separated by ";": a URI, then settings "parameter=value",
+// the parameter named by its port symbol, its ID or its name, the value as its text field takes it.
+// Without it, x42-eq (Debian's x42-plugins) runs with its four parametric sections at +9 dB when it
+// is installed. A plug-in that is not installed is reported and left out.
+
+#include "tests/support/TemporaryHome.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kBlockSize = 512;
+constexpr int kNumChannels = 2;
+constexpr double kRates[] = {44100.0, 48000.0};
+
+struct Setting
+{
+    juce::String parameter;
+    juce::String value;
+    // Ours are set by their normalised value: LV2 shows the band gains as plain step numbers, VST3 as
+    // decibels, and the same value means the same step in both.
+    bool normalised = false;
+};
+
+struct Candidate
+{
+    juce::String label;
+    juce::String formatName;
+    juce::String identifier;
+    std::vector<Setting> settings;
+};
+
+// OS on; each band gain at step 4 of -5 to 5, +9 dB at EQ Mult. 1.00.
+const std::vector<Setting> kOurSettings{
+    {"kx_vorn_os_btn", "1", true},           {"kx_zelk_eq_lgain_sldr", "0.9", true},
+    {"kx_zelk_eq_lmgain_sldr", "0.9", true}, {"kx_zelk_eq_mhgain_sldr", "0.9", true},
+    {"kx_zelk_eq_hgain_sldr", "0.9", true},
+};
+
+const char* const kDefaultComparison =
+    "http://gareus.org/oss/lv2/fil4#stereo gain1=9 gain2=9 gain3=9 gain4=9";
+
+std::vector<Candidate> parseComparison(const juce::String& text)
+{
+    std::vector<Candidate> result;
+    for (const auto& entry : juce::StringArray::fromTokens(text, ";", ""))
+    {
+        auto words = juce::StringArray::fromTokens(entry.trim(), " \t", "");
+        words.removeEmptyStrings();
+        if (words.isEmpty())
+            continue;
+
+        Candidate candidate{words[0], "LV2", words[0], {}};
+        for (int i = 1; i < words.size(); ++i)
+        {
+            if (!words[i].contains("="))
+            {
+                std::cerr << "ignoring \"" << words[i] << "\": a setting is parameter=value\n";
+                continue;
+            }
+            candidate.settings.push_back({words[i].upToFirstOccurrenceOf("=", false, false),
+                                          words[i].fromFirstOccurrenceOf("=", false, false), false});
+        }
+        result.push_back(std::move(candidate));
+    }
+    return result;
+}
+
+std::unique_ptr<juce::AudioPluginFormat> formatNamed(const juce::String& name)
+{
+    if (name == "VST3")
+        return std::make_unique<juce::VST3PluginFormat>();
+    return std::make_unique<juce::LV2PluginFormat>();
+}
+
+// A parameter matches by its whole ID, by the last part of a designated LV2 ID ("des:<uri>:<ID>"),
+// or by its name.
+juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance, const juce::String& wanted)
+{
+    for (auto* parameter : instance.getParameters())
+    {
+        if (parameter->getName(256) == wanted)
+            return parameter;
+        if (auto* hosted = dynamic_cast<juce::AudioPluginInstance::HostedParameter*>(parameter))
+        {
+            const auto id = hosted->getParameterID();
+            if (id == wanted || id.endsWith(":" + wanted))
+                return parameter;
+        }
+    }
+    return nullptr;
+}
+
+// VST3 parameters carry no ID we can name: their number is a hash of our ID. Our parameter names
+// are unique, so the VST3 case finds ours by name.
+const std::map<juce::String, juce::String> kOurNames{
+    {"kx_vorn_os_btn", "OS SW"},
+    {"kx_zelk_eq_lgain_sldr", "EQ L Gain"},
+    {"kx_zelk_eq_lmgain_sldr", "EQ LM Gain"},
+    {"kx_zelk_eq_mhgain_sldr", "EQ MH Gain"},
+    {"kx_zelk_eq_hgain_sldr", "EQ H Gain"},
+};
+
+struct Loaded
+{
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String description;
+};
+
+// Loads, lays out in stereo, prepares and sets; on failure the reason instead of an instance.
+Loaded load(const Candidate& candidate, double rate, juce::String& error)
+{
+    Loaded loaded;
+    loaded.format = formatNamed(candidate.formatName);
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    loaded.format->findAllTypesForFile(found, candidate.identifier);
+    if (found.isEmpty())
+    {
+        error = candidate.identifier + " is not installed";
+        return loaded;
+    }
+
+    loaded.instance = loaded.format->createInstanceFromDescription(*found[0], rate, kBlockSize, error);
+    if (loaded.instance == nullptr)
+        return loaded;
+
+    auto& instance = *loaded.instance;
+    // Some plug-ins come as two mono ports each way: two channels in and out is what counts.
+    auto layout = instance.getBusesLayout();
+    for (auto* buses : {&layout.inputBuses, &layout.outputBuses})
+        if (!buses->isEmpty())
+            buses->getReference(0) = juce::AudioChannelSet::stereo();
+    const auto takesStereo = [&instance]
+    {
+        return instance.getTotalNumInputChannels() == kNumChannels &&
+               instance.getTotalNumOutputChannels() == kNumChannels;
+    };
+    if (!takesStereo() && (!instance.setBusesLayout(layout) || !takesStereo()))
+    {
+        error = candidate.label + " does not take a stereo layout";
+        loaded.instance.reset();
+        return loaded;
+    }
+    instance.setRateAndBufferSizeDetails(rate, kBlockSize);
+    instance.prepareToPlay(rate, kBlockSize);
+
+    juce::StringArray shown;
+    for (const auto& setting : candidate.settings)
+    {
+        auto* parameter = findParameter(instance, setting.parameter);
+        if (parameter == nullptr && kOurNames.count(setting.parameter) != 0)
+            parameter = findParameter(instance, kOurNames.at(setting.parameter));
+        if (parameter == nullptr)
+        {
+            error = candidate.label + " has no parameter " + setting.parameter;
+            loaded.instance.reset();
+            return loaded;
+        }
+        parameter->setValueNotifyingHost(setting.normalised ? setting.value.getFloatValue()
+                                                            : parameter->getValueForText(setting.value));
+        shown.add(parameter->getName(64) + " " + parameter->getCurrentValueAsText());
+    }
+    loaded.description = found[0]->name + " (" + candidate.formatName + ")" +
+                         (shown.isEmpty() ? juce::String() : ": " + shown.joinIntoString(", "));
+    return loaded;
+}
+
+void timeBlocks(benchmark::State& state, const Candidate& candidate, double rate)
+{
+    juce::String error;
+    auto loaded = load(candidate, rate, error);
+    if (loaded.instance == nullptr)
+    {
+        state.SkipWithError(error.toRawUTF8());
+        return;
+    }
+    auto& instance = *loaded.instance;
+
+    // Wrappers hand parameter changes over asynchronously; a few blocks and messages let them land
+    // before the clock starts, and let ramps and smoothing settle.
+    juce::AudioBuffer<float> input(
+        juce::jmax(kNumChannels, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()),
+        kBlockSize);
+    input.clear();
+    juce::Random random(1);
+    for (int channel = 0; channel < kNumChannels; ++channel)
+        for (int i = 0; i < kBlockSize; ++i)
+            input.setSample(channel, i, (random.nextFloat() * 2.0f - 1.0f) * 0.25f);
+
+    juce::AudioBuffer<float> buffer(input.getNumChannels(), kBlockSize);
+    juce::MidiBuffer midi;
+    for (int warm = 0; warm < 200; ++warm)
+    {
+        buffer.makeCopyOf(input, true);
+        instance.processBlock(buffer, midi);
+        if (warm % 50 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+
+    state.SetLabel(loaded.description.toStdString());
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf(input, true);
+        instance.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+
+    state.counters["realtime"] =
+        benchmark::Counter(static_cast<double>(kBlockSize) / rate * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+
+    instance.releaseResources();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+}
+
+bool linkOurLv2BundleIntoHome()
+{
+    const juce::File bundle(ZELK_BUILT_LV2);
+    const auto lv2Folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".lv2");
+    return bundle.isDirectory() && lv2Folder.createDirectory() &&
+           bundle.createSymbolicLink(lv2Folder.getChildFile(bundle.getFileName()), true);
+}
+
+std::vector<Candidate> candidates()
+{
+    std::vector<Candidate> result{{"Zelk Qir EQ VST3", "VST3", ZELK_BUILT_VST3, kOurSettings},
+                                  {"Zelk Qir EQ LV2", "LV2", ZELK_LV2_URI, kOurSettings}};
+    const char* listed = std::getenv("ZELK_COMPARE_LV2");
+    for (auto& other : parseComparison(listed != nullptr ? listed : kDefaultComparison))
+        result.push_back(std::move(other));
+    return result;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The plug-ins' preset stores and our LV2 bundle live in a temporary HOME; the LV2 host still
+    // finds the system's bundles.
+    const TemporaryHome home("zelk-hosted-benchmark-home");
+    const juce::ScopedJuceInitialiser_GUI juce;
+    if (!linkOurLv2BundleIntoHome())
+    {
+        std::cerr << "cannot link " << ZELK_BUILT_LV2 << " into the temporary HOME\n";
+        return 1;
+    }
+
+    static const auto all = candidates();
+    for (const auto& candidate : all)
+        for (const auto rate : kRates)
+        {
+            const auto name = "hosted/" + candidate.label.replaceCharacter(' ', '_') +
+                              "/rate:" + juce::String(static_cast<int>(rate)) +
+                              "/block:" + juce::String(kBlockSize);
+            benchmark::RegisterBenchmark(name.toRawUTF8(), [&candidate, rate](benchmark::State& state)
+                                         { timeBlocks(state, candidate, rate); })
+                ->Unit(benchmark::kMicrosecond);
+        }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

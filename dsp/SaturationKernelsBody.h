@@ -727,20 +727,17 @@ template <typename F> inline F finalFold(F s) noexcept
     return (absolute(s * s) + s) - splatLike(s, 0.1f);
 }
 
-// x / 3 correctly rounded. A division is slow (one every several cycles, on one port); where multiply-adds
-// fuse, the quotient by the reciprocal corrected once by its exactly formed remainder is the correctly
-// rounded quotient too (Markstein's theorem: the first quotient is within 1 ulp and the reciprocal is
-// itself correctly rounded). The curve only divides squares of floats in [-1, 1] (tested exhaustively).
+// x / 3 correctly rounded, for x the square of a float in [-1, 1] (every such square tested). A division
+// is slow (one every several cycles, on one port). With 1/3 split into a float part and the double
+// nearest the rest, x times the float part is exact (24 bits times 24), so the sum of the two products
+// is x / 3 within 2^-78 of itself, rounded once where multiply-adds fuse and twice otherwise (the small
+// product's rounding adds about 2^-77). A quotient of a 24-bit x by 3 that is not a double lies at least
+// 2^-55 of itself from the middle between two doubles, so both forms round to the correctly rounded one.
 inline Doubles divideByThree(Doubles x) noexcept
 {
-#if defined(__FMA__)
-    constexpr double oneThird = 0x1.5555555555555p-2;
-    const Doubles quotient = x * oneThird;
-    const Doubles remainder = negatedMulAdd(quotient, splat(3.0), x);
-    return mulAdd(remainder, splat(oneThird), quotient);
-#else
-    return x / splat(3.0);
-#endif
+    constexpr double thirdHead = 0x1.555556p-2;          // 1/3 rounded to a float
+    constexpr double thirdTail = -0x1.5555555555555p-27; // 1/3 - thirdHead rounded to a double
+    return mulAdd(x, splat(thirdTail), x * thirdHead);
 }
 
 inline Floats softClip(Floats b) noexcept

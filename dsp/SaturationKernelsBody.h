@@ -854,9 +854,9 @@ inline float removeTrackedDcOnce(float e, float c, float& z) noexcept
 // what bounds the loop. Blocks of four samples are transposed in so that each step sees one sample of
 // every tracker in a group, and transposed back out.
 //
-// The vector step leaves out the restart, which only a non-finite value needs: a block whose results are
-// not all finite (or, where multiply-adds fuse, whose fused step parted from the exact one) is thrown
-// away and everything from its start runs the exact step instead.
+// The vector step leaves out the restart, which only a state that is not finite needs: a block whose
+// states end up not all finite (or, where multiply-adds fuse, whose fused step parted from the exact one)
+// is thrown away and everything from its start runs the exact step instead.
 #if defined(__AVX__)
 struct TrackerDoubles
 {
@@ -937,8 +937,9 @@ inline TrackerDoubles splatTracked(double x) noexcept
 }
 #endif
 
-// Whether a run of tracker steps must be thrown away for the exact step: a result was not finite (finite
-// turned NaN), or the fused step's result differed from the exact one in some bit (mismatch).
+// Whether a run of tracker steps must be thrown away for the exact step: a state was not finite (finite
+// is NaN in its lane, see TrackerLanes::finite), or the fused step's result differed from the exact one in
+// some bit (mismatch).
 inline bool needsExactSteps(__m128 finite, __m128 mismatch) noexcept
 {
     const __m128i mismatchBits = _mm_castps_si128(mismatch);
@@ -985,8 +986,8 @@ template <int numGroups> struct TrackerLanes
     }
 
     // One step of every lane: e[g] holds group g's curve values and takes its results. The step leaves
-    // out the restart after a non-finite value; finite turns NaN once a result is not finite.
-    void step(__m128* e, __m128& finite) noexcept
+    // out the restart after a non-finite value.
+    void step(__m128* e) noexcept
     {
         if constexpr (numGroups == 1)
         {
@@ -995,18 +996,14 @@ template <int numGroups> struct TrackerLanes
                 _mm_add_pd(_mm_mul_pd(keepLow, _mm_cvtps_pd(e[0])), _mm_cvtps_pd(_mm_mul_ps(cLow, zLow))));
             zHigh = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(keepHigh, _mm_cvtps_pd(eHigh)),
                                             _mm_cvtps_pd(_mm_mul_ps(cHigh, zHigh))));
-            const __m128 out = _mm_sub_ps(e[0], _mm_movelh_ps(zLow, zHigh));
-            finite = _mm_add_ps(finite, _mm_sub_ps(out, out));
-            e[0] = out;
+            e[0] = _mm_sub_ps(e[0], _mm_movelh_ps(zLow, zHigh));
         }
         else
         {
             for (std::size_t g = 0; g < groupCount; ++g)
             {
                 z[g] = narrowTracked(keep[g] * widenTracked(e[g]) + widenTracked(_mm_mul_ps(c[g], z[g])));
-                const __m128 out = _mm_sub_ps(e[g], z[g]);
-                finite = _mm_add_ps(finite, _mm_sub_ps(out, out));
-                e[g] = out;
+                e[g] = _mm_sub_ps(e[g], z[g]);
             }
         }
     }
@@ -1019,7 +1016,7 @@ template <int numGroups> struct TrackerLanes
     // The exact step's result is formed alongside, off the chain the next step waits on; mismatch takes
     // the bits where the two differ. All groups' lanes run as groups of four here, whose only waits are
     // the product and the multiply-add.
-    void stepFused(__m128* e, __m128& finite, __m128& mismatch) noexcept
+    void stepFused(__m128* e, __m128& mismatch) noexcept
     {
         for (std::size_t g = 0; g < groupCount; ++g)
         {
@@ -1028,9 +1025,7 @@ template <int numGroups> struct TrackerLanes
             const __m128 exact = narrowTracked(keep[g] * widenTracked(e[g]) + widenTracked(product));
             mismatch = _mm_or_ps(mismatch, _mm_xor_ps(exact, next));
             z[g] = next;
-            const __m128 out = _mm_sub_ps(e[g], next);
-            finite = _mm_add_ps(finite, _mm_sub_ps(out, out));
-            e[g] = out;
+            e[g] = _mm_sub_ps(e[g], next);
         }
         // The two-lane chains of step() follow, off this chain.
         if constexpr (numGroups == 1)
@@ -1040,6 +1035,27 @@ template <int numGroups> struct TrackerLanes
         }
     }
 #endif
+
+    // NaN in the lanes whose state is not finite, 0 elsewhere. The vector steps part from the exact one
+    // only where it restarts, after a state that is not finite, and such a state stays so at every later
+    // step of the vector steps (NaN, or infinite times c plus a finite value or the same infinity; infinity
+    // times c = 0 and opposite infinities give NaN; a curve value that is not finite makes the state so).
+    // So the states at the end of a run tell whether any step of it needed the restart.
+    __m128 finite() const noexcept
+    {
+        __m128 sum = _mm_setzero_ps();
+        if constexpr (numGroups == 1)
+        {
+            const __m128 states = _mm_movelh_ps(zLow, zHigh);
+            sum = _mm_sub_ps(states, states);
+        }
+        else
+        {
+            for (std::size_t g = 0; g < groupCount; ++g)
+                sum = _mm_add_ps(sum, _mm_sub_ps(z[g], z[g]));
+        }
+        return sum;
+    }
 
     __m128 c[groupCount], z[groupCount], keepSingle[groupCount];
     TrackerDoubles keep[groupCount];
@@ -1089,18 +1105,17 @@ void trackDcInGroups(float* const* values, const float* coefficients, float* sta
         }
 
         const auto atStart = trackers;
-        __m128 finite = _mm_setzero_ps();
         __m128 mismatch = _mm_setzero_ps();
         for (auto& sample : block)
         {
 #if defined(__FMA__)
-            trackers.stepFused(sample, finite, mismatch);
+            trackers.stepFused(sample, mismatch);
 #else
-            trackers.step(sample, finite);
+            trackers.step(sample);
 #endif
         }
 
-        if (needsExactSteps(finite, mismatch))
+        if (needsExactSteps(trackers.finite(), mismatch))
         {
             trackers = atStart;
             break;
@@ -1334,7 +1349,7 @@ template <int numChannels> struct SectionStep
 // The trackers of one step whose levels all take whole stretches, run one sample at a time while the next
 // step's curves are worked out: lanes of trackers whose stage does not run in the step advance too, from
 // finite values, but their states are not kept. The step's curve values are transposed in so that each
-// tracker step sees one sample of every tracker. As in trackDcInGroups, a stretch whose results are not
+// tracker step sees one sample of every tracker. As in trackDcInGroups, a stretch whose states end up not
 // all finite, or where the fused step parted from the exact one, is thrown away and runs the exact step.
 template <int numChannels> class PendingTrackers
 {
@@ -1352,7 +1367,6 @@ public:
         pending = &step;
         nextSample = 0;
         trackers.load(settings.coefficients, settings.states);
-        finite = _mm_setzero_ps();
         mismatch = _mm_setzero_ps();
 
         for (int block = 0; block < stretch; block += 4)
@@ -1375,9 +1389,9 @@ public:
         if (pending == nullptr || nextSample == stretch)
             return;
 #if defined(__FMA__)
-        trackers.stepFused(values[nextSample++], finite, mismatch);
+        trackers.stepFused(values[nextSample++], mismatch);
 #else
-        trackers.step(values[nextSample++], finite);
+        trackers.step(values[nextSample++]);
 #endif
     }
 
@@ -1393,7 +1407,7 @@ public:
         pending = nullptr;
 
         alignas(64) float results[trackerCount][stretchCount];
-        if (needsExactSteps(finite, mismatch))
+        if (needsExactSteps(trackers.finite(), mismatch))
         {
             for (int t = 0; t < numTrackers; ++t)
             {
@@ -1437,7 +1451,6 @@ private:
     SectionStep<numChannels>* pending = nullptr;
     int nextSample = stretch;
     TrackerLanes<numGroups> trackers;
-    __m128 finite;
     __m128 mismatch;
     __m128 values[stretchCount][groupCount];
 };

@@ -595,22 +595,6 @@ inline FloatPair splatLike(FloatPair, float x) noexcept
 #define ZELK_PAIRS_GROUPS 0
 #endif
 
-// fold(s[g]) for the first `size` groups, two at a time where the build pairs them.
-template <typename Fold> inline void foldGroups(Floats* s, int size, Fold&& fold) noexcept
-{
-    int g = 0;
-#if ZELK_PAIRS_GROUPS
-    for (; g + 2 <= size; g += 2)
-    {
-        const auto folded = fold(pairOf(s[g], s[g + 1]));
-        s[g] = lowOf(folded);
-        s[g + 1] = highOf(folded);
-    }
-#endif
-    for (; g < size; ++g)
-        s[g] = fold(s[g]);
-}
-
 inline Doubles operator*(Doubles a, double b) noexcept
 {
     return a * splat(b);
@@ -655,13 +639,19 @@ inline Doubles sinePolynomial(Doubles r, Doubles r2) noexcept
 //
 // Without mayBeLarge the caller knows every input lies below 120 in magnitude or is NaN (which comes out
 // as NaN either way), and the check for the library's range is left out.
+inline Floats quadrantZeroSine(Floats input) noexcept
+{
+    const Doubles x = widen(input);
+    return narrow(sinePolynomial(x, x * x));
+}
+
 template <bool mayBeLarge = true> inline Floats sineOfLanes(Floats input) noexcept
 {
     using namespace sine_constants;
     const Ints magnitudeBits = bitsOf(input) & 0x7fffffff;
-    const Doubles x = widen(input);
     if (allWithin(magnitudeBits, identityLimitBits, quadrantZeroLimitBits - identityLimitBits))
-        return narrow(sinePolynomial(x, x * x));
+        return quadrantZeroSine(input);
+    const Doubles x = widen(input);
 
     // Truncated toward zero, then rounded by the added half, as glibc forms the quadrant.
     const Ints quadrant = shiftRight(truncateToInts(x * twoOverPiScaled) + 0x800000, 24);
@@ -725,6 +715,51 @@ template <typename F> inline F thirdSineArgument(F s) noexcept
 template <typename F> inline F finalFold(F s) noexcept
 {
     return (absolute(s * s) + s) - splatLike(s, 0.1f);
+}
+
+#if ZELK_PAIRS_GROUPS
+// Whether every lane of a pair lies in [2^-12, pi/4) in magnitude, where sineOfLanes takes its shortest
+// path: one test for two groups.
+inline bool allQuadrantZero(FloatPair a) noexcept
+{
+    constexpr int span = quadrantZeroLimitBits - identityLimitBits;
+#if defined(__AVX512F__)
+    const __m512i magnitude = _mm512_and_si512(_mm512_castps_si512(a.v), _mm512_set1_epi32(0x7fffffff));
+    return _mm512_cmplt_epu32_mask(_mm512_sub_epi32(magnitude, _mm512_set1_epi32(identityLimitBits)),
+                                   _mm512_set1_epi32(span)) == 0xffff;
+#else
+    // As allWithin: flipping the sign bit turns the unsigned order into the signed one.
+    const __m256i magnitude = _mm256_and_si256(_mm256_castps_si256(a.v), _mm256_set1_epi32(0x7fffffff));
+    const __m256i shifted = _mm256_add_epi32(
+        magnitude,
+        _mm256_set1_epi32(static_cast<int>(0x80000000u - static_cast<unsigned>(identityLimitBits))));
+    return _mm256_movemask_ps(
+               _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(INT32_MIN + span), shifted))) == 0xff;
+#endif
+}
+#endif
+
+// s[g] = fold(sine of s[g]) for the first `size` groups, one step of the sine fold across them. Where the
+// build pairs groups, two at a time: one test of the shortest path for both, and the fold on the pair.
+template <bool mayBeLarge, typename Fold>
+inline void sineAndFoldGroups(Floats* s, int size, Fold&& fold) noexcept
+{
+    int g = 0;
+#if ZELK_PAIRS_GROUPS
+    for (; g + 2 <= size; g += 2)
+    {
+        const Floats low = s[g];
+        const Floats high = s[g + 1];
+        const FloatPair sines = allQuadrantZero(pairOf(low, high))
+                                    ? pairOf(quadrantZeroSine(low), quadrantZeroSine(high))
+                                    : pairOf(sineOfLanes<mayBeLarge>(low), sineOfLanes<mayBeLarge>(high));
+        const FloatPair folded = fold(sines);
+        s[g] = lowOf(folded);
+        s[g + 1] = highOf(folded);
+    }
+#endif
+    for (; g < size; ++g)
+        s[g] = fold(sineOfLanes<mayBeLarge>(s[g]));
 }
 
 // x / 3 correctly rounded, for x the square of a float in [-1, 1] (every such square tested). A division
@@ -1275,19 +1310,13 @@ inline void foldBatch(const CurveBatch& batch, float* const* curves, Between&& b
 {
     Floats s[maxSectionGroups];
     for (int g = 0; g < batch.size; ++g)
-        s[g] = sineOfLanes<true>(narrow(load(batch.inputs[g]) * batch.drives[g]));
+        s[g] = narrow(load(batch.inputs[g]) * batch.drives[g]);
     between();
-    foldGroups(s, batch.size, [](auto v) noexcept { return secondSineArgument(v); });
+    sineAndFoldGroups<true>(s, batch.size, [](auto v) noexcept { return secondSineArgument(v); });
     between();
-    for (int g = 0; g < batch.size; ++g)
-        s[g] = sineOfLanes<false>(s[g]);
+    sineAndFoldGroups<false>(s, batch.size, [](auto v) noexcept { return thirdSineArgument(v); });
     between();
-    foldGroups(s, batch.size, [](auto v) noexcept { return thirdSineArgument(v); });
-    between();
-    for (int g = 0; g < batch.size; ++g)
-        s[g] = sineOfLanes<false>(s[g]);
-    between();
-    foldGroups(s, batch.size, [](auto v) noexcept { return finalFold(v); });
+    sineAndFoldGroups<false>(s, batch.size, [](auto v) noexcept { return finalFold(v); });
     for (int g = 0; g < batch.size; ++g)
         store(curves[g], s[g]);
     between();

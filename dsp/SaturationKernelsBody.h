@@ -1435,16 +1435,21 @@ public:
         auto& step = *pending;
         pending = nullptr;
 
-        alignas(64) float results[trackerCount][stretchCount];
         if (needsExactSteps(trackers.finite(), mismatch))
         {
+            alignas(64) float results[stretchCount];
             for (int t = 0; t < numTrackers; ++t)
             {
+                const int stage = t / numChannels;
                 auto state = settings.states[t];
                 for (int i = 0; i < stretch; ++i)
-                    results[t][i] = removeTrackedDcOnce(step.curves[t][i], settings.coefficients[t], state);
-                if (step.stretchOf(t / numChannels).count > 0)
+                    results[i] = removeTrackedDcOnce(step.curves[t][i], settings.coefficients[t], state);
+                if (step.stretchOf(stage).count > 0)
+                {
                     settings.states[t] = state;
+                    sineBlendArray(results, step.blendTarget(stage, t % numChannels), stretch,
+                                   settings.plus4dB, settings.sineDryWeights[stage]);
+                }
             }
         }
         else
@@ -1455,17 +1460,62 @@ public:
                 if (step.stretchOf(t / numChannels).count > 0)
                     settings.states[t] = states[t];
 
-            for (int block = 0; block < stretch; block += 4)
-                for (int g = 0; g < numGroups; ++g)
-                {
-                    __m128 rows[4] = {values[block][g], values[block + 1][g], values[block + 2][g],
-                                      values[block + 3][g]};
-                    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
-                    for (int k = 0; k < 4; ++k)
-                        _mm_store_ps(results[4 * g + k] + block, rows[k]);
-                }
+            if constexpr (lanes == 4)
+                blendTransposed(step, settings);
+            else
+                blendThroughArrays(step, settings);
+        }
+        complete(step);
+    }
+
+private:
+    // The results of trackers whose stage runs, blended into its samples as sineBlend puts them there,
+    // straight from each group of four samples as it is transposed back: where the section's groups have
+    // four lanes, the blend takes as many instructions this way and saves the trip through memory.
+    void blendTransposed(SectionStep<numChannels>& step, const SaturationKernels::Section& settings) noexcept
+    {
+        double* targets[trackerCount];
+        TrackerDoubles dryWeights[trackerCount];
+        for (int t = 0; t < numTrackers; ++t)
+        {
+            const int stage = t / numChannels;
+            targets[t] = step.stretchOf(stage).count > 0 ? step.blendTarget(stage, t % numChannels) : nullptr;
+            dryWeights[t] = splatTracked(settings.sineDryWeights[stage]);
         }
 
+        const __m128 plus4dB = _mm_set1_ps(settings.plus4dB);
+        for (int block = 0; block < stretch; block += 4)
+            for (int g = 0; g < numGroups; ++g)
+            {
+                __m128 rows[4] = {values[block][g], values[block + 1][g], values[block + 2][g],
+                                  values[block + 3][g]};
+                _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+                for (int k = 0; k < 4; ++k)
+                {
+                    const auto t = static_cast<std::size_t>(4 * g + k);
+                    if (targets[t] == nullptr)
+                        continue;
+                    double* const target = targets[t] + block;
+                    storeTracked(target, widenTracked(_mm_mul_ps(plus4dB, rows[k])) +
+                                             loadTracked(target) * dryWeights[t]);
+                }
+            }
+    }
+
+    // The same through each tracker's array of results, for sineBlend's wider registers.
+    void blendThroughArrays(SectionStep<numChannels>& step,
+                            const SaturationKernels::Section& settings) noexcept
+    {
+        alignas(64) float results[trackerCount][stretchCount];
+        for (int block = 0; block < stretch; block += 4)
+            for (int g = 0; g < numGroups; ++g)
+            {
+                __m128 rows[4] = {values[block][g], values[block + 1][g], values[block + 2][g],
+                                  values[block + 3][g]};
+                _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+                for (int k = 0; k < 4; ++k)
+                    _mm_store_ps(results[4 * g + k] + block, rows[k]);
+            }
         for (int t = 0; t < numTrackers; ++t)
         {
             const int stage = t / numChannels;
@@ -1473,10 +1523,8 @@ public:
                 sineBlendArray(results[t], step.blendTarget(stage, t % numChannels), stretch,
                                settings.plus4dB, settings.sineDryWeights[stage]);
         }
-        complete(step);
     }
 
-private:
     SectionStep<numChannels>* pending = nullptr;
     int nextSample = stretch;
     TrackerLanes<numGroups> trackers;

@@ -1375,6 +1375,55 @@ template <int numChannels> struct SectionStep
     }
 };
 
+// The curves of one step's levels that run: the cubic stages of the pair and the network (from the pair's
+// and the network's stretches into the pair's and the network's two ways), then the sine stages of all
+// levels (into each stage's curve values).
+template <int numChannels> struct StepCurves
+{
+    static constexpr int stretch = sectionStretch<numChannels>;
+
+    void gather(SectionStep<numChannels>& step, const SaturationKernels::Section& settings) noexcept
+    {
+        const auto addCubic = [&](const StretchSamples<stretch>& from, StretchSamples<stretch>& to, int stage)
+        {
+            for (int i = 0; i < stretch; i += lanes)
+            {
+                cubicOutputs[cubics.size + i / lanes] = to + i;
+                cubicDryWeights[cubics.size + i / lanes] = settings.cubicDryWeights[stage];
+            }
+            cubics.add<stretch>(from, settings.cubicDrives[stage]);
+        };
+        for (int c = 0; c < numChannels; ++c)
+        {
+            if (step.second.count > 0)
+                addCubic(step.pair[c], step.pair[c], 0);
+            if (step.third.count > 0)
+            {
+                addCubic(step.network[c], step.viaB[c], 1);
+                addCubic(step.network[c], step.viaA[c], 2);
+            }
+        }
+
+        for (int stage = 0; stage < SectionStep<numChannels>::numStages; ++stage)
+        {
+            if (step.stretchOf(stage).count == 0)
+                continue;
+            for (int c = 0; c < numChannels; ++c)
+            {
+                for (int i = 0; i < stretch; i += lanes)
+                    foldOutputs[folds.size + i / lanes] = step.curves[stage * numChannels + c] + i;
+                folds.add<stretch>(step.blendTarget(stage, c), settings.sineDrives[stage]);
+            }
+        }
+    }
+
+    CurveBatch cubics;
+    double* cubicOutputs[maxSectionGroups];
+    double cubicDryWeights[maxSectionGroups];
+    CurveBatch folds;
+    float* foldOutputs[maxSectionGroups];
+};
+
 // The trackers of one step whose levels all take whole stretches, run one sample at a time while the next
 // step's curves are worked out: lanes of trackers whose stage does not run in the step advance too, from
 // finite values, but their states are not kept. The step's curve values are transposed in so that each
@@ -1625,7 +1674,6 @@ template <int numChannels>
 void runSection(double* const* channels, int numSamples, SaturationKernels::Section& settings) noexcept
 {
     using Step = SectionStep<numChannels>;
-    constexpr int numStages = Step::numStages;
     constexpr int stretch = Step::stretch;
     Step steps[2];
     PendingTrackers<numChannels> pending;
@@ -1663,6 +1711,15 @@ void runSection(double* const* channels, int numSamples, SaturationKernels::Sect
     if (runsEnds)
         runLevelOverSpan<numChannels, false>(
             channels, {0, numSamples < 2 * stretch ? numSamples : 2 * stretch}, settings);
+    // Where every level runs, a step's curves are the same groups of the same buffers of steps[index & 1],
+    // gathered once for the block.
+    StepCurves<numChannels> whole[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        steps[k].first = steps[k].second = steps[k].third = {0, stretch};
+        whole[k].gather(steps[k], settings);
+    }
+
     const int lastIndex = numStretches + 2 * sectionLag - (runsEnds ? 2 : 0);
     for (int index = runsEnds ? 2 : 0; index < lastIndex; ++index)
     {
@@ -1671,50 +1728,24 @@ void runSection(double* const* channels, int numSamples, SaturationKernels::Sect
         step.second = sectionStretchAt<stretch>(index - sectionLag, numSamples);
         step.third = sectionStretchAt<stretch>(index - 2 * sectionLag, numSamples);
 
-        CurveBatch cubics;
-        double* cubicOutputs[maxSectionGroups];
-        double cubicDryWeights[maxSectionGroups];
-        const auto addCubic = [&](const StretchSamples<stretch>& from, StretchSamples<stretch>& to, int stage)
-        {
-            for (int i = 0; i < stretch; i += lanes)
-            {
-                cubicOutputs[cubics.size + i / lanes] = to + i;
-                cubicDryWeights[cubics.size + i / lanes] = settings.cubicDryWeights[stage];
-            }
-            cubics.add<stretch>(from, settings.cubicDrives[stage]);
-        };
         for (int c = 0; c < numChannels; ++c)
         {
             if (step.first.count > 0)
                 loadStretch<stretch>(channels[c] + step.first.start, step.first.count, step.bias[c]);
             if (step.second.count > 0)
-            {
                 loadStretch<stretch>(channels[c] + step.second.start, step.second.count, step.pair[c]);
-                addCubic(step.pair[c], step.pair[c], 0);
-            }
             if (step.third.count > 0)
-            {
                 loadStretch<stretch>(channels[c] + step.third.start, step.third.count, step.network[c]);
-                addCubic(step.network[c], step.viaB[c], 1);
-                addCubic(step.network[c], step.viaA[c], 2);
-            }
         }
-        cubicBatch(cubics, cubicOutputs, settings.minus4dB, cubicDryWeights, advancePending);
 
-        CurveBatch folds;
-        float* foldOutputs[maxSectionGroups];
-        for (int stage = 0; stage < numStages; ++stage)
-        {
-            if (step.stretchOf(stage).count == 0)
-                continue;
-            for (int c = 0; c < numChannels; ++c)
-            {
-                for (int i = 0; i < stretch; i += lanes)
-                    foldOutputs[folds.size + i / lanes] = step.curves[stage * numChannels + c] + i;
-                folds.add<stretch>(step.blendTarget(stage, c), settings.sineDrives[stage]);
-            }
-        }
-        foldBatch(folds, foldOutputs, advancePending);
+        StepCurves<numChannels> partial;
+        const bool allLevels = step.first.count > 0 && step.second.count > 0 && step.third.count > 0;
+        if (!allLevels)
+            partial.gather(step, settings);
+        const auto& curves = allLevels ? whole[index & 1] : partial;
+        cubicBatch(curves.cubics, curves.cubicOutputs, settings.minus4dB, curves.cubicDryWeights,
+                   advancePending);
+        foldBatch(curves.folds, curves.foldOutputs, advancePending);
 
         pending.finish(settings, complete);
         if (step.isWhole())

@@ -763,16 +763,21 @@ inline void sineAndFoldGroups(Floats* s, int size, Fold&& fold) noexcept
 }
 
 // x / 3 correctly rounded, for x the square of a float in [-1, 1] (every such square tested). A division
-// is slow (one every several cycles, on one port). With 1/3 split into a float part and the double
-// nearest the rest, x times the float part is exact (24 bits times 24), so the sum of the two products
-// is x / 3 within 2^-78 of itself, rounded once where multiply-adds fuse and twice otherwise (the small
-// product's rounding adds about 2^-77). A quotient of a 24-bit x by 3 that is not a double lies at least
-// 2^-55 of itself from the middle between two doubles, so both forms round to the correctly rounded one.
+// is slow (one every several cycles, on one port). Where multiply-adds fuse: with 1/3 split into a float
+// part and the double nearest the rest, x times the float part is exact (24 bits times 24), so one fused
+// multiply-add of the rest gives x / 3 within 2^-78 of itself, rounded once. A quotient of a 24-bit x by
+// 3 that is not a double lies at least 2^-55 of itself from the middle between two doubles, so that is
+// the correctly rounded quotient. Without fused multiply-adds the same takes two products and a sum on
+// two halves of the lanes, which measured slower than the division there.
 inline Doubles divideByThree(Doubles x) noexcept
 {
+#if defined(__FMA__)
     constexpr double thirdHead = 0x1.555556p-2;          // 1/3 rounded to a float
     constexpr double thirdTail = -0x1.5555555555555p-27; // 1/3 - thirdHead rounded to a double
     return mulAdd(x, splat(thirdTail), x * thirdHead);
+#else
+    return x / splat(3.0);
+#endif
 }
 
 inline Floats softClip(Floats b) noexcept

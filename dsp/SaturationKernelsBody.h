@@ -625,32 +625,18 @@ inline Doubles sinePolynomial(Doubles r, Doubles r2) noexcept
     return mulAdd(sineTail, r7, sineHead);
 }
 
-// Sine of a group of floats, the C library's way (glibc's sinf on x86-64, whose constants and order of
-// operations these are): the argument reduced by the nearest multiple of pi/2 in double, then a
-// degree-7 sine or degree-8 cosine polynomial, rounded once to float. The AVX2 build fuses the
-// multiply-adds that glibc's FMA build fuses; the baseline build rounds them apart, as glibc's SSE2
-// build does. So each build gives the library's own results bit for bit, within 0.561 ulp of the exact
-// sine. Inputs from 120 up (and NaN, infinities) go to the library itself; below 2^-12 the sine of a
-// float is the float.
-//
-// Where every lane lies in [2^-12, pi/4) in magnitude (nearly every group the curves see at ordinary
-// levels), the quadrant is 0 and the reduced argument is the input itself (x - 0 * pi/2 is exact), so
-// the sine polynomial alone, with the same operations in the same order, gives the same bits.
-//
-// Without mayBeLarge the caller knows every input lies below 120 in magnitude or is NaN (which comes out
-// as NaN either way), and the check for the library's range is left out.
+// The sine of lanes that all lie in [2^-12, pi/4) in magnitude (see sineOfLanes).
 inline Floats quadrantZeroSine(Floats input) noexcept
 {
     const Doubles x = widen(input);
     return narrow(sinePolynomial(x, x * x));
 }
 
-template <bool mayBeLarge = true> inline Floats sineOfLanes(Floats input) noexcept
+// sineOfLanes (below) past its shortest path, right for every lane; magnitudeBits are the input's bits
+// without the sign.
+template <bool mayBeLarge> inline Floats reducedSine(Floats input, Ints magnitudeBits) noexcept
 {
     using namespace sine_constants;
-    const Ints magnitudeBits = bitsOf(input) & 0x7fffffff;
-    if (allWithin(magnitudeBits, identityLimitBits, quadrantZeroLimitBits - identityLimitBits))
-        return quadrantZeroSine(input);
     const Doubles x = widen(input);
 
     // Truncated toward zero, then rounded by the added half, as glibc forms the quadrant.
@@ -692,6 +678,28 @@ template <bool mayBeLarge = true> inline Floats sineOfLanes(Floats input) noexce
     return narrowed;
 }
 
+// Sine of a group of floats, the C library's way (glibc's sinf on x86-64, whose constants and order of
+// operations these are): the argument reduced by the nearest multiple of pi/2 in double, then a
+// degree-7 sine or degree-8 cosine polynomial, rounded once to float. The AVX2 build fuses the
+// multiply-adds that glibc's FMA build fuses; the baseline build rounds them apart, as glibc's SSE2
+// build does. So each build gives the library's own results bit for bit, within 0.561 ulp of the exact
+// sine. Inputs from 120 up (and NaN, infinities) go to the library itself; below 2^-12 the sine of a
+// float is the float.
+//
+// Where every lane lies in [2^-12, pi/4) in magnitude (nearly every group the curves see at ordinary
+// levels), the quadrant is 0 and the reduced argument is the input itself (x - 0 * pi/2 is exact), so
+// the sine polynomial alone, with the same operations in the same order, gives the same bits.
+//
+// Without mayBeLarge the caller knows every input lies below 120 in magnitude or is NaN (which comes out
+// as NaN either way), and the check for the library's range is left out.
+template <bool mayBeLarge = true> inline Floats sineOfLanes(Floats input) noexcept
+{
+    const Ints magnitudeBits = bitsOf(input) & 0x7fffffff;
+    if (allWithin(magnitudeBits, identityLimitBits, quadrantZeroLimitBits - identityLimitBits))
+        return quadrantZeroSine(input);
+    return reducedSine<mayBeLarge>(input, magnitudeBits);
+}
+
 // The arguments of the second and third sine and the final fold, as the per-sample curve forms them.
 // Of one group's floats or of a pair's.
 template <typename F> inline F secondSineArgument(F s) noexcept
@@ -718,15 +726,18 @@ template <typename F> inline F finalFold(F s) noexcept
 }
 
 #if ZELK_PAIRS_GROUPS
-// Whether every lane of a pair lies in [2^-12, pi/4) in magnitude, where sineOfLanes takes its shortest
-// path: one test for two groups.
-inline bool allQuadrantZero(FloatPair a) noexcept
+// The lanes of a pair that lie in [2^-12, pi/4) in magnitude, where sineOfLanes takes its shortest path:
+// bit k for lane k, the low group's lanes first. One test for two groups.
+constexpr int groupLanes = (1 << lanes) - 1;
+constexpr int pairLanes = (1 << (2 * lanes)) - 1;
+
+inline int quadrantZeroLanes(FloatPair a) noexcept
 {
     constexpr int span = quadrantZeroLimitBits - identityLimitBits;
 #if defined(__AVX512F__)
     const __m512i magnitude = _mm512_and_si512(_mm512_castps_si512(a.v), _mm512_set1_epi32(0x7fffffff));
     return _mm512_cmplt_epu32_mask(_mm512_sub_epi32(magnitude, _mm512_set1_epi32(identityLimitBits)),
-                                   _mm512_set1_epi32(span)) == 0xffff;
+                                   _mm512_set1_epi32(span));
 #else
     // As allWithin: flipping the sign bit turns the unsigned order into the signed one.
     const __m256i magnitude = _mm256_and_si256(_mm256_castps_si256(a.v), _mm256_set1_epi32(0x7fffffff));
@@ -734,8 +745,15 @@ inline bool allQuadrantZero(FloatPair a) noexcept
         magnitude,
         _mm256_set1_epi32(static_cast<int>(0x80000000u - static_cast<unsigned>(identityLimitBits))));
     return _mm256_movemask_ps(
-               _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(INT32_MIN + span), shifted))) == 0xff;
+        _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(INT32_MIN + span), shifted)));
 #endif
+}
+
+// sineOfLanes of one group of a pair whose lanes quadrantZeroLanes has tested already.
+template <bool mayBeLarge> inline Floats sineOfTested(Floats input, bool allQuadrantZero) noexcept
+{
+    return allQuadrantZero ? quadrantZeroSine(input)
+                           : reducedSine<mayBeLarge>(input, bitsOf(input) & 0x7fffffff);
 }
 #endif
 
@@ -750,9 +768,11 @@ inline void sineAndFoldGroups(Floats* s, int size, Fold&& fold) noexcept
     {
         const Floats low = s[g];
         const Floats high = s[g + 1];
-        const FloatPair sines = allQuadrantZero(pairOf(low, high))
+        const int fast = quadrantZeroLanes(pairOf(low, high));
+        const FloatPair sines = fast == pairLanes
                                     ? pairOf(quadrantZeroSine(low), quadrantZeroSine(high))
-                                    : pairOf(sineOfLanes<mayBeLarge>(low), sineOfLanes<mayBeLarge>(high));
+                                    : pairOf(sineOfTested<mayBeLarge>(low, (fast & groupLanes) == groupLanes),
+                                             sineOfTested<mayBeLarge>(high, (fast >> lanes) == groupLanes));
         const FloatPair folded = fold(sines);
         s[g] = lowOf(folded);
         s[g + 1] = highOf(folded);

@@ -1736,14 +1736,10 @@ void runSection(double* const* channels, int numSamples, SaturationKernels::Sect
     if (runsEnds)
         runLevelOverSpan<numChannels, false>(
             channels, {0, numSamples < 2 * stretch ? numSamples : 2 * stretch}, settings);
-    // Where every level runs, a step's curves are the same groups of the same buffers of steps[index & 1],
-    // gathered once for the block.
+    // Where every level runs, a step's curves are the same groups of the same buffers of steps[index & 1]:
+    // gathered at the first such step of each, and only then, since a short block has none.
     StepCurves<numChannels> whole[2];
-    for (int k = 0; k < 2; ++k)
-    {
-        steps[k].first = steps[k].second = steps[k].third = {0, stretch};
-        whole[k].gather(steps[k], settings);
-    }
+    bool gathered[2] = {false, false};
 
     const int lastIndex = numStretches + 2 * sectionLag - (runsEnds ? 2 : 0);
     for (int index = runsEnds ? 2 : 0; index < lastIndex; ++index)
@@ -1765,6 +1761,11 @@ void runSection(double* const* channels, int numSamples, SaturationKernels::Sect
 
         StepCurves<numChannels> partial;
         const bool allLevels = step.first.count > 0 && step.second.count > 0 && step.third.count > 0;
+        if (allLevels && !gathered[index & 1])
+        {
+            whole[index & 1].gather(step, settings);
+            gathered[index & 1] = true;
+        }
         if (!allLevels)
             partial.gather(step, settings);
         const auto& curves = allLevels ? whole[index & 1] : partial;

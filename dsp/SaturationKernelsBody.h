@@ -1543,6 +1543,21 @@ public:
     }
 
 private:
+    // Each tracker's results of four samples at a time (tracker, first sample, the four results), turned
+    // from the groups' lanes back into the trackers' rows.
+    template <typename Use> void forEachTransposedRow(Use&& use) const noexcept
+    {
+        for (int block = 0; block < stretch; block += 4)
+            for (int g = 0; g < numGroups; ++g)
+            {
+                __m128 rows[4] = {values[block][g], values[block + 1][g], values[block + 2][g],
+                                  values[block + 3][g]};
+                _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+                for (int k = 0; k < 4; ++k)
+                    use(4 * g + k, block, rows[k]);
+            }
+    }
+
     // The results of trackers whose stage runs, blended into its samples as sineBlend puts them there,
     // straight from each group of four samples as it is transposed back: where the section's groups have
     // four lanes, the blend takes as many instructions this way and saves the trip through memory.
@@ -1558,22 +1573,15 @@ private:
         }
 
         const __m128 plus4dB = _mm_set1_ps(settings.plus4dB);
-        for (int block = 0; block < stretch; block += 4)
-            for (int g = 0; g < numGroups; ++g)
+        forEachTransposedRow(
+            [&](int t, int block, __m128 row)
             {
-                __m128 rows[4] = {values[block][g], values[block + 1][g], values[block + 2][g],
-                                  values[block + 3][g]};
-                _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
-                for (int k = 0; k < 4; ++k)
-                {
-                    const auto t = static_cast<std::size_t>(4 * g + k);
-                    if (targets[t] == nullptr)
-                        continue;
-                    double* const target = targets[t] + block;
-                    storeTracked(target, widenTracked(_mm_mul_ps(plus4dB, rows[k])) +
-                                             loadTracked(target) * dryWeights[t]);
-                }
-            }
+                if (targets[t] == nullptr)
+                    return;
+                double* const target = targets[t] + block;
+                storeTracked(target,
+                             widenTracked(_mm_mul_ps(plus4dB, row)) + loadTracked(target) * dryWeights[t]);
+            });
     }
 
     // The same through each tracker's array of results, for sineBlend's wider registers.
@@ -1581,15 +1589,7 @@ private:
                             const SaturationKernels::Section& settings) noexcept
     {
         alignas(64) float results[trackerCount][stretchCount];
-        for (int block = 0; block < stretch; block += 4)
-            for (int g = 0; g < numGroups; ++g)
-            {
-                __m128 rows[4] = {values[block][g], values[block + 1][g], values[block + 2][g],
-                                  values[block + 3][g]};
-                _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
-                for (int k = 0; k < 4; ++k)
-                    _mm_store_ps(results[4 * g + k] + block, rows[k]);
-            }
+        forEachTransposedRow([&](int t, int block, __m128 row) { _mm_store_ps(results[t] + block, row); });
         for (int t = 0; t < numTrackers; ++t)
         {
             const int stage = t / numChannels;

@@ -14,6 +14,7 @@
 // is installed. A plug-in that is not installed is reported and left out.
 
 #include "tests/support/TemporaryHome.h"
+#include "tools/benchmark/BlockTiming.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -197,15 +198,9 @@ void timeBlocks(benchmark::State& state, const Candidate& candidate, double rate
 
     // Wrappers hand parameter changes over asynchronously; a few blocks and messages let them land
     // before the clock starts, and let ramps and smoothing settle.
-    juce::AudioBuffer<float> input(
+    const auto input = noiseBlock(
         juce::jmax(kNumChannels, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()),
-        kBlockSize);
-    input.clear();
-    juce::Random random(1);
-    for (int channel = 0; channel < kNumChannels; ++channel)
-        for (int i = 0; i < kBlockSize; ++i)
-            input.setSample(channel, i, (random.nextFloat() * 2.0f - 1.0f) * 0.25f);
-
+        kNumChannels, kBlockSize, 0.25f);
     juce::AudioBuffer<float> buffer(input.getNumChannels(), kBlockSize);
     juce::MidiBuffer midi;
     for (int warm = 0; warm < 200; ++warm)
@@ -217,16 +212,7 @@ void timeBlocks(benchmark::State& state, const Candidate& candidate, double rate
     }
 
     state.SetLabel(loaded.description.toStdString());
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf(input, true);
-        instance.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-
-    state.counters["realtime"] =
-        benchmark::Counter(static_cast<double>(kBlockSize) / rate * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    timeProcessBlocks(state, instance, input, rate);
 
     instance.releaseResources();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);

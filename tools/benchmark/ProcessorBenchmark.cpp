@@ -10,6 +10,7 @@
 #include "processor/GlobalKeys.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/TemporaryHome.h"
+#include "tools/benchmark/BlockTiming.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -45,25 +46,7 @@ std::unique_ptr<PluginProcessor> makeProcessor(int numChannels, double rate, boo
 void timeBlocks(benchmark::State& state, PluginProcessor& processor, int numChannels, double rate,
                 int blockSize, float peak)
 {
-    juce::AudioBuffer<float> input(numChannels, blockSize);
-    juce::Random random(1);
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int i = 0; i < blockSize; ++i)
-            input.setSample(channel, i, (random.nextFloat() * 2.0f - 1.0f) * peak);
-
-    juce::AudioBuffer<float> buffer(numChannels, blockSize);
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf(input, true);
-        processor.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-
-    // Counted against CPU time: seconds of audio per second of CPU.
-    state.counters["realtime"] =
-        benchmark::Counter(static_cast<double>(blockSize) / rate * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    timeProcessBlocks(state, processor, noiseBlock(numChannels, numChannels, blockSize, peak), rate);
 }
 
 void processBlocks(benchmark::State& state)

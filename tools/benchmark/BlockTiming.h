@@ -36,3 +36,15 @@ inline void timeProcessBlocks(benchmark::State& state, juce::AudioProcessor& pro
                                                         static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
 }
+
+// What each program's main does once its cases are registered: Google Benchmark's own command line,
+// run and report.
+inline int runRegisteredBenchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -81,10 +81,5 @@ int main(int argc, char** argv)
     const TemporaryHome home("zelk-benchmark-home");
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runRegisteredBenchmarks(argc, argv);
 }

@@ -13,6 +13,7 @@
 // Without it, x42-eq (Debian's x42-plugins) runs with its four parametric sections at +9 dB when it
 // is installed. A plug-in that is not installed is reported and left out.
 
+#include "tests/host/BuiltPlugin.h"
 #include "tests/support/TemporaryHome.h"
 #include "tools/benchmark/BlockTiming.h"
 
@@ -21,8 +22,8 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -31,28 +32,27 @@ constexpr int kBlockSize = 512;
 constexpr int kNumChannels = 2;
 constexpr double kRates[] = {44100.0, 48000.0};
 
+// A parameter and its value: ours by ID and plain value, the others' by port symbol, ID or name and
+// the text their field takes.
 struct Setting
 {
     juce::String parameter;
     juce::String value;
-    // Ours are set by their normalised value: LV2 shows the band gains as plain step numbers, VST3 as
-    // decibels, and the same value means the same step in both.
-    bool normalised = false;
 };
 
 struct Candidate
 {
     juce::String label;
-    juce::String formatName;
+    // Set for this build's own bundles, loaded as the host tests load them.
+    std::optional<BuiltPlugin::Format> ours;
     juce::String identifier;
     std::vector<Setting> settings;
 };
 
 // OS on; each band gain at step 4 of -5 to 5, +9 dB at EQ Mult. 1.00.
 const std::vector<Setting> kOurSettings{
-    {"kx_vorn_os_btn", "1", true},           {"kx_zelk_eq_lgain_sldr", "0.9", true},
-    {"kx_zelk_eq_lmgain_sldr", "0.9", true}, {"kx_zelk_eq_mhgain_sldr", "0.9", true},
-    {"kx_zelk_eq_hgain_sldr", "0.9", true},
+    {"kx_vorn_os_btn", "1"},         {"kx_zelk_eq_lgain_sldr", "4"}, {"kx_zelk_eq_lmgain_sldr", "4"},
+    {"kx_zelk_eq_mhgain_sldr", "4"}, {"kx_zelk_eq_hgain_sldr", "4"},
 };
 
 const char* const kDefaultComparison =
@@ -68,7 +68,7 @@ std::vector<Candidate> parseComparison(const juce::String& text)
         if (words.isEmpty())
             continue;
 
-        Candidate candidate{words[0], "LV2", words[0], {}};
+        Candidate candidate{words[0], std::nullopt, words[0], {}};
         for (int i = 1; i < words.size(); ++i)
         {
             if (!words[i].contains("="))
@@ -77,22 +77,15 @@ std::vector<Candidate> parseComparison(const juce::String& text)
                 continue;
             }
             candidate.settings.push_back({words[i].upToFirstOccurrenceOf("=", false, false),
-                                          words[i].fromFirstOccurrenceOf("=", false, false), false});
+                                          words[i].fromFirstOccurrenceOf("=", false, false)});
         }
         result.push_back(std::move(candidate));
     }
     return result;
 }
 
-std::unique_ptr<juce::AudioPluginFormat> formatNamed(const juce::String& name)
-{
-    if (name == "VST3")
-        return std::make_unique<juce::VST3PluginFormat>();
-    return std::make_unique<juce::LV2PluginFormat>();
-}
-
-// A parameter matches by its whole ID, by the last part of a designated LV2 ID ("des:<uri>:<ID>"),
-// or by its name.
+// Another plug-in's parameter by its whole ID, by the last part of a designated LV2 ID
+// ("des:<uri>:<ID>"), or by its name.
 juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance, const juce::String& wanted)
 {
     for (auto* parameter : instance.getParameters())
@@ -109,38 +102,33 @@ juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance
     return nullptr;
 }
 
-// VST3 parameters carry no ID we can name: their number is a hash of our ID. Our parameter names
-// are unique, so the VST3 case finds ours by name.
-const std::map<juce::String, juce::String> kOurNames{
-    {"kx_vorn_os_btn", "OS SW"},
-    {"kx_zelk_eq_lgain_sldr", "EQ L Gain"},
-    {"kx_zelk_eq_lmgain_sldr", "EQ LM Gain"},
-    {"kx_zelk_eq_mhgain_sldr", "EQ MH Gain"},
-    {"kx_zelk_eq_hgain_sldr", "EQ H Gain"},
-};
-
 struct Loaded
 {
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
+    BuiltPlugin::Instance instance;
     juce::String description;
 };
+
+// Another installed LV2 plug-in, unprepared; nullptr with the reason in error when it cannot be loaded.
+BuiltPlugin::Instance loadOther(const Candidate& candidate, double rate, juce::String& error)
+{
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, candidate.identifier);
+    if (found.isEmpty())
+    {
+        error = candidate.identifier + " is not installed";
+        return nullptr;
+    }
+    return BuiltPlugin::Instance(
+        format.createInstanceFromDescription(*found[0], rate, kBlockSize, error).release());
+}
 
 // Loads, lays out in stereo, prepares and sets; on failure the reason instead of an instance.
 Loaded load(const Candidate& candidate, double rate, juce::String& error)
 {
     Loaded loaded;
-    loaded.format = formatNamed(candidate.formatName);
-
-    juce::OwnedArray<juce::PluginDescription> found;
-    loaded.format->findAllTypesForFile(found, candidate.identifier);
-    if (found.isEmpty())
-    {
-        error = candidate.identifier + " is not installed";
-        return loaded;
-    }
-
-    loaded.instance = loaded.format->createInstanceFromDescription(*found[0], rate, kBlockSize, error);
+    loaded.instance = candidate.ours ? BuiltPlugin::instantiate(*candidate.ours, rate, kBlockSize, error)
+                                     : loadOther(candidate, rate, error);
     if (loaded.instance == nullptr)
         return loaded;
 
@@ -167,20 +155,26 @@ Loaded load(const Candidate& candidate, double rate, juce::String& error)
     juce::StringArray shown;
     for (const auto& setting : candidate.settings)
     {
-        auto* parameter = findParameter(instance, setting.parameter);
-        if (parameter == nullptr && kOurNames.count(setting.parameter) != 0)
-            parameter = findParameter(instance, kOurNames.at(setting.parameter));
+        // Ours by the ID hosts store it under and its plain value: LV2 shows the band gains as step
+        // numbers, VST3 as decibels, and the same normalised value is the same step in both.
+        auto* parameter =
+            candidate.ours
+                ? BuiltPlugin::findParameter(instance, expectedParameter(setting.parameter.toRawUTF8()))
+                : findParameter(instance, setting.parameter);
         if (parameter == nullptr)
         {
             error = candidate.label + " has no parameter " + setting.parameter;
             loaded.instance.reset();
             return loaded;
         }
-        parameter->setValueNotifyingHost(setting.normalised ? setting.value.getFloatValue()
-                                                            : parameter->getValueForText(setting.value));
+        parameter->setValueNotifyingHost(
+            candidate.ours
+                ? expectedParameter(setting.parameter.toRawUTF8()).normalised(setting.value.getFloatValue())
+                : parameter->getValueForText(setting.value));
         shown.add(parameter->getName(64) + " " + parameter->getCurrentValueAsText());
     }
-    loaded.description = found[0]->name + " (" + candidate.formatName + ")" +
+    loaded.description = instance.getPluginDescription().name + " (" +
+                         instance.getPluginDescription().pluginFormatName + ")" +
                          (shown.isEmpty() ? juce::String() : ": " + shown.joinIntoString(", "));
     return loaded;
 }
@@ -213,23 +207,13 @@ void timeBlocks(benchmark::State& state, const Candidate& candidate, double rate
 
     state.SetLabel(loaded.description.toStdString());
     timeProcessBlocks(state, instance, input, rate);
-
-    instance.releaseResources();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-}
-
-bool linkOurLv2BundleIntoHome()
-{
-    const juce::File bundle(ZELK_BUILT_LV2);
-    const auto lv2Folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".lv2");
-    return bundle.isDirectory() && lv2Folder.createDirectory() &&
-           bundle.createSymbolicLink(lv2Folder.getChildFile(bundle.getFileName()), true);
 }
 
 std::vector<Candidate> candidates()
 {
-    std::vector<Candidate> result{{"Zelk Qir EQ VST3", "VST3", ZELK_BUILT_VST3, kOurSettings},
-                                  {"Zelk Qir EQ LV2", "LV2", ZELK_LV2_URI, kOurSettings}};
+    std::vector<Candidate> result{
+        {"Zelk Qir EQ VST3", BuiltPlugin::Format::vst3, ZELK_BUILT_VST3, kOurSettings},
+        {"Zelk Qir EQ LV2", BuiltPlugin::Format::lv2, ZELK_LV2_URI, kOurSettings}};
     const char* listed = std::getenv("ZELK_COMPARE_LV2");
     for (auto& other : parseComparison(listed != nullptr ? listed : kDefaultComparison))
         result.push_back(std::move(other));
@@ -243,9 +227,10 @@ int main(int argc, char** argv)
     // finds the system's bundles.
     const TemporaryHome home("zelk-hosted-benchmark-home");
     const juce::ScopedJuceInitialiser_GUI juce;
-    if (!linkOurLv2BundleIntoHome())
+    juce::String error;
+    if (!BuiltPlugin::linkLv2BundleIntoHome(error))
     {
-        std::cerr << "cannot link " << ZELK_BUILT_LV2 << " into the temporary HOME\n";
+        std::cerr << error << "\n";
         return 1;
     }
 

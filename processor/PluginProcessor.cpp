@@ -23,19 +23,15 @@ PluginProcessor::PluginProcessor()
     buildDspChain();
     loadStartupPreset();
     resetMeters();
-
-    // After the start-up preset, which has no host to tell yet.
-    if (wrapperType == wrapperType_LV2)
-        lv2ValueReport = std::make_unique<Lv2ValueReport>(*this);
 }
 
 PluginProcessor::~PluginProcessor()
 {
-    // JUCE's LV2 wrapper deletes the plug-in on the host's thread while the wrapper's own message
-    // thread keeps calling timers: ours, the bands' drift timers and the value tree state's. A
+    // An LV2 host deletes the plug-in on its own thread while the plug-in's message thread keeps
+    // calling timers: ours, the bands' drift timers and the value tree state's. A
     // callback already under way is not waited for by stopTimer, and would go on among members that
     // are being destroyed. Holding the message thread until the last member is gone keeps every
-    // callback out (JUCE's VST2 wrapper holds it likewise on Linux). Only for LV2, whose wrapper's
+    // callback out (JUCE's VST2 wrapper holds it likewise on Linux). Only for LV2, whose entry's
     // message thread is sure to run until the plug-in is gone.
     if (wrapperType == wrapperType_LV2)
         if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
@@ -176,11 +172,6 @@ void PluginProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
     // preparing; prepareToPlay never runs on the audio thread's callback.
     reportLatencyIfChanged(LatencyReport::fromAnyThread);
     applyPendingChanges();
-
-    // Outside the locks: the LV2 wrapper's listener only marks the values, but an open editor's
-    // attachments listen too.
-    if (lv2ValueReport != nullptr)
-        lv2ValueReport->reportAll();
 }
 
 void PluginProcessor::releaseResources() {}
@@ -218,10 +209,9 @@ bool PluginProcessor::isMidiEffect() const
 
 // VST3 and AAX hosts list the bypass they are given as their own, so the plug-in's Bypass is that
 // one there: one Bypass in the host's lists, and the host's bypass button and IN are one switch
-// with one latency-matched dry path. JUCE's LV2 wrapper would instead set a bypass parameter from
-// the host's enabled port before every block, overriding IN, so LV2 keeps the host's bypass apart
-// (processBlockBypassed). The wrapper type is fixed when the processor is built, before any
-// wrapper asks.
+// with one latency-matched dry path. The LV2 entry ties the host's enabled port to the same Bypass
+// itself, and only when the port changes, so that IN set in the window holds. The wrapper type is
+// fixed when the processor is built, before any wrapper asks.
 juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 {
     if (wrapperType == wrapperType_VST3 || wrapperType == wrapperType_AAX)
@@ -297,8 +287,6 @@ void PluginProcessor::timerCallback(int timerID)
         advanceMeterRamps();
         startRequestedDriftTimers();
         reportLatencyIfChanged(LatencyReport::fromMessageThreadOnly);
-        if (lv2ValueReport != nullptr)
-            lv2ValueReport->reportDue();
         break;
     case heldMeterReleaseTimerIdChannel0:
         releaseHeldMeter(0);

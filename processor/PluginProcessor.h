@@ -15,7 +15,6 @@
 #include "dsp/SaturatorPair.h"
 #include "presets/PresetFiles.h"
 #include "processor/LevelMeters.h"
-#include "processor/Lv2ValueReport.h"
 #include "processor/MessageThreadIdentity.h"
 
 #include <array>
@@ -293,9 +292,6 @@ private:
     // timer carries out: starting a timer takes the timer thread's lock.
     std::array<std::atomic<int>, 6> driftTimerIntervals{};
     std::array<std::atomic<int>, 6> driftTimerRequests{};
-
-    // Only in the LV2 wrapper (see Lv2ValueReport).
-    std::unique_ptr<Lv2ValueReport> lv2ValueReport;
 
     // Known without a lock, for code that the audio thread may run.
     MessageThreadIdentity messageThread;

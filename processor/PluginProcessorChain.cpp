@@ -59,8 +59,6 @@ void PluginProcessor::buildDspChain()
 void PluginProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
     const ScopedDenormalsOff denormalsOff;
-    if (lv2ValueReport != nullptr)
-        lv2ValueReport->blockProcessed();
 
     // Before the first prepare the chain has nothing to switch; prepareToPlay applies everything.
     if (workBuffer.getNumSamples() > 0)
@@ -264,7 +262,7 @@ void PluginProcessor::updateLatency()
 // posting a message, which allocates and locks. Such a change stays pending for the meter timer,
 // which runs on the message thread; the dry delay has followed it already.
 //
-// JUCE's LV2 wrapper posts nothing: it writes the processor's latency to the host's port after
+// The LV2 entry posts nothing: it writes the processor's latency to the host's port after
 // every block, so there the report is made at once from any thread, the audio thread included
 // (it takes only the processor's own listener lock). Left to the meter timer, an offline render
 // would be compensated for a delay that is no longer there.

@@ -307,7 +307,7 @@ void PluginProcessor::applyDeferredOversamplingSwitch()
 
     switchBandRate();
 
-    // Only the LV2 wrapper takes a report on the audio thread (see reportLatencyIfChanged); any
+    // Only the LV2 entry takes a report on the audio thread (see reportLatencyIfChanged); any
     // other waits for the message thread's meter timer.
     if (wrapperType == wrapperType_LV2)
         reportLatencyIfChanged(LatencyReport::fromAnyThread);

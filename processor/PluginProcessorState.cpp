@@ -83,10 +83,6 @@ void PluginProcessor::setStateInformation(const void* data, int sizeInBytes)
         const juce::ScopedLock lock(stateTreeLock);
         valueTreeState.replaceState(tree);
     }
-
-    // An LV2 host restoring a project or preset learns the values it restored.
-    if (lv2ValueReport != nullptr)
-        lv2ValueReport->reportAll();
 }
 
 // The framework hands every child of the new tree, of whatever type, whose "id" names a

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config ccache   # GCC brings the sanitizer runtimes too
     juce-modules-source   # JUCE 7.0.5 module sources and the -dev libraries they build against
+    lv2-dev               # the LV2 headers our LV2 entry is written against
     libgtest-dev          # unit and host tests
     libbenchmark-dev      # benchmark program
     xvfb xauth            # a virtual display for tests that open real windows

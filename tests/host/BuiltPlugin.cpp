@@ -96,11 +96,10 @@ juce::Array<juce::AudioProcessorParameter*> BuiltPlugin::ourParameters(juce::Aud
 juce::AudioProcessorParameter* BuiltPlugin::findParameter(juce::AudioPluginInstance& instance,
                                                           const ExpectedParameter& expected)
 {
-    // The LV2 bundle declares each parameter as the patch property "<plug-in URI>:<ID>", which
-    // JUCE's LV2 host marks as designated with "des:".
-    const auto wanted = formatOf(instance) == Format::vst3
-                            ? juce::String(expected.vst3Id)
-                            : "des:" + juce::String(ZELK_LV2_URI) + ":" + expected.id;
+    // The LV2 declares each parameter as a control port whose symbol is the ID, which JUCE's LV2
+    // host marks with "sym:".
+    const auto wanted = formatOf(instance) == Format::vst3 ? juce::String(expected.vst3Id)
+                                                           : "sym:" + juce::String(expected.id);
     for (auto* parameter : instance.getParameters())
         if (auto* hosted = dynamic_cast<juce::AudioPluginInstance::HostedParameter*>(parameter))
             if (hosted->getParameterID() == wanted)

@@ -38,8 +38,10 @@ protected:
         juce::String error;
         instance = BuiltPlugin::instantiate(GetParam().format, GetParam().sampleRate, blockSize, error);
         ASSERT_NE(instance, nullptr) << error;
-        setParameter("kx_vorn_os_btn", GetParam().oversamplingSwitch ? 1.0f : 0.0f);
+        // After the prepare: JUCE's LV2 host builds a new instance there and restores into it the
+        // port values the old one held, which a value set in between has not reached yet.
         instance->prepareToPlay(GetParam().sampleRate, blockSize);
+        setParameter("kx_vorn_os_btn", GetParam().oversamplingSwitch ? 1.0f : 0.0f);
     }
 
     void setParameter(const char* id, float value)

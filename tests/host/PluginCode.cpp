@@ -20,9 +20,14 @@ const char* const foreignPrefixes[] = {
 
 // juce::AudioProcessor::setLatencySamples and what it calls to reach the processor's listeners
 // under their lock (either may be inlined into the other).
-const char* const permittedLockPrefixes[] = {"_ZN4juce14AudioProcessor17setLatencySamples",
-                                             "_ZN4juce14AudioProcessor17updateHostDisplay",
-                                             "_ZNK4juce14AudioProcessor17getListenerLocked"};
+const char* const permittedLockPrefixes[] = {
+    "_ZN4juce14AudioProcessor17setLatencySamples", "_ZN4juce14AudioProcessor17updateHostDisplay",
+    "_ZNK4juce14AudioProcessor17getListenerLocked",
+    // The LV2 entry's own wrapper work, as the framework's
+    // wrappers do it: the callback lock around each block,
+    // and a host's value handed to the parameter's
+    // listeners behind the parameter's listener lock.
+    "_ZN17Lv2PluginInstance12processChunk", "_ZN17Lv2ParameterPorts12applyChanges"};
 
 int collectBinary(dl_phdr_info* info, size_t, void* context)
 {
@@ -109,9 +114,10 @@ void PluginCode::addBinary(const char* path, std::uintptr_t loadAddress)
                 continue;
 
             const Range range{loadAddress + symbol.st_value, loadAddress + symbol.st_value + symbol.st_size};
+            // A permitted site of ours stays our own code for every other check (allocations).
             if (isOwnSymbol(names + symbol.st_name))
                 ownFunctions.push_back(range);
-            else if (isPermittedLockSymbol(names + symbol.st_name))
+            if (isPermittedLockSymbol(names + symbol.st_name))
                 permittedLockSites.push_back(range);
         }
     }

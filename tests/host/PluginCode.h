@@ -19,8 +19,9 @@ public:
     bool isInPlugin(std::uintptr_t address) const { return contains(binaries, address); }
     bool isOwnCode(std::uintptr_t address) const { return contains(ownFunctions, address); }
 
-    // JUCE functions whose lock our code may take on the audio thread: reporting a latency change
-    // (the processor's own listener lock), which the LV2 wrapper reads after every block.
+    // Functions whose lock our code may take on the audio thread: reporting a latency change (the
+    // processor's own listener lock), which the LV2 entry reads after every block, and the LV2
+    // entry's callback lock and delivery of a host's values, as the framework's wrappers take them.
     bool isPermittedLockSite(std::uintptr_t address) const { return contains(permittedLockSites, address); }
 
 private:

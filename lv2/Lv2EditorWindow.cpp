@@ -1,0 +1,81 @@
+#include "lv2/Lv2EditorWindow.h"
+
+#include "editor/PluginEditor.h"
+#include "lv2/X11WindowHints.h"
+#include "processor/PluginProcessor.h"
+
+Lv2EditorWindow::Lv2EditorWindow(PluginProcessor& processorIn, void* parentWindow, AskHostForSize ask)
+    : processor(processorIn), editor(dynamic_cast<PluginEditor*>(processorIn.createEditorIfNeeded())),
+      askHostForSize(std::move(ask))
+{
+    jassert(editor != nullptr);
+    setOpaque(true);
+    setSize(editor->getWidth(), editor->getHeight());
+    addAndMakeVisible(*editor);
+
+    addToDesktop(0, parentWindow);
+    tellWindowSystem();
+    editor->addComponentListener(this);
+    setVisible(true);
+    askHostForSize(getWidth(), getHeight());
+}
+
+Lv2EditorWindow::~Lv2EditorWindow()
+{
+    editor->removeComponentListener(this);
+    processor.editorBeingDeleted(editor.get());
+    editor.reset();
+}
+
+void* Lv2EditorWindow::getWindowHandle() const
+{
+    return juce::Component::getWindowHandle();
+}
+
+void Lv2EditorWindow::takeHostSize(int width, int height)
+{
+    if (width > 0 && height > 0)
+        setSize(width, height);
+}
+
+// Whatever the host gives: the editor fits its panel into any area.
+void Lv2EditorWindow::resized()
+{
+    const juce::ScopedValueSetter<bool> fitting(fittingEditor, true);
+    editor->setBounds(getLocalBounds());
+    tellWindowSystem();
+}
+
+void Lv2EditorWindow::paint(juce::Graphics& g)
+{
+    g.fillAll(surround());
+}
+
+// The editor changed its own size: the corner, or a stored size it took.
+void Lv2EditorWindow::componentMovedOrResized(juce::Component&, bool, bool wasResized)
+{
+    if (fittingEditor || !wasResized)
+        return;
+
+    setSize(editor->getWidth(), editor->getHeight());
+    askHostForSize(getWidth(), getHeight());
+}
+
+void Lv2EditorWindow::tellWindowSystem()
+{
+    auto* handle = getWindowHandle();
+    if (handle == nullptr)
+        return;
+
+    const auto* constrainer = editor->getConstrainer();
+    const juce::Point<int> least{
+        constrainer != nullptr ? constrainer->getMinimumWidth() : PluginEditor::defaultWidth,
+        constrainer != nullptr ? constrainer->getMinimumHeight() : PluginEditor::defaultHeight};
+    X11WindowHints::setSizes(handle, least, {getWidth(), getHeight()});
+    X11WindowHints::setBackground(handle, surround());
+}
+
+juce::Colour Lv2EditorWindow::surround() const
+{
+    return editor->fittedPanel.surroundFor(editor->gui.background);
+}

@@ -1,0 +1,75 @@
+// The window's display is the framework's own connection, from its X11 window system.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "lv2/X11WindowHints.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+::Window windowOf(void* windowHandle)
+{
+    return static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(windowHandle));
+}
+
+::Display* displayOf(void* windowHandle)
+{
+    return windowHandle != nullptr ? juce::XWindowSystem::getInstance()->getDisplay() : nullptr;
+}
+
+// One colour component placed under its mask (TrueColor visuals).
+unsigned long componentPixel(juce::uint8 value, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0)
+        ++shift;
+    const auto maximum = mask >> shift;
+    return ((static_cast<unsigned long>(value) * maximum + 127u) / 255u) << shift;
+}
+} // namespace
+
+void X11WindowHints::setSizes(void* windowHandle, juce::Point<int> least, juce::Point<int> base)
+{
+    auto* display = displayOf(windowHandle);
+    if (display == nullptr)
+        return;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    XSizeHints hints{};
+    long supplied = 0;
+    // Keep what the framework put there (its position and size), replacing only these two.
+    XGetWMNormalHints(display, windowOf(windowHandle), &hints, &supplied);
+    hints.flags = (hints.flags & ~(PMinSize | PBaseSize | PMaxSize)) | PMinSize | PBaseSize;
+    hints.min_width = least.x;
+    hints.min_height = least.y;
+    hints.base_width = base.x;
+    hints.base_height = base.y;
+    XSetWMNormalHints(display, windowOf(windowHandle), &hints);
+    XFlush(display);
+}
+
+void X11WindowHints::setBackground(void* windowHandle, juce::Colour colour)
+{
+    auto* display = displayOf(windowHandle);
+    if (display == nullptr)
+        return;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, windowOf(windowHandle), &attributes) == 0 ||
+        attributes.visual == nullptr)
+        return;
+
+    const auto* visual = attributes.visual;
+    auto pixel = componentPixel(colour.getRed(), visual->red_mask) |
+                 componentPixel(colour.getGreen(), visual->green_mask) |
+                 componentPixel(colour.getBlue(), visual->blue_mask);
+    // A 32-bit visual keeps its alpha in the bits no colour uses: opaque.
+    if (attributes.depth == 32)
+        pixel |= 0xffffffffUL & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
+
+    XSetWindowBackground(display, windowOf(windowHandle), pixel);
+    XFlush(display);
+}

@@ -14,9 +14,10 @@ Lv2EditorWindow::Lv2EditorWindow(PluginProcessor& processorIn, void* parentWindo
     addAndMakeVisible(*editor);
 
     addToDesktop(0, parentWindow);
-    tellWindowSystem();
     editor->addComponentListener(this);
     setVisible(true);
+    // After the framework showed the window, which writes its own size hints.
+    tellWindowSystem();
     askHostForSize(getWidth(), getHeight());
 }
 
@@ -46,6 +47,18 @@ void Lv2EditorWindow::resized()
     tellWindowSystem();
 }
 
+void Lv2EditorWindow::moved()
+{
+    tellWindowSystem();
+}
+
+void Lv2EditorWindow::keepSizeHints()
+{
+    auto* handle = getWindowHandle();
+    if (handle != nullptr && !X11WindowHints::hasSizes(handle, leastSize(), {getWidth(), getHeight()}))
+        tellWindowSystem();
+}
+
 void Lv2EditorWindow::paint(juce::Graphics& g)
 {
     g.fillAll(surround());
@@ -67,12 +80,16 @@ void Lv2EditorWindow::tellWindowSystem()
     if (handle == nullptr)
         return;
 
-    const auto* constrainer = editor->getConstrainer();
-    const juce::Point<int> least{
-        constrainer != nullptr ? constrainer->getMinimumWidth() : PluginEditor::defaultWidth,
-        constrainer != nullptr ? constrainer->getMinimumHeight() : PluginEditor::defaultHeight};
-    X11WindowHints::setSizes(handle, least, {getWidth(), getHeight()});
+    X11WindowHints::setSizes(handle, leastSize(), {getWidth(), getHeight()});
     X11WindowHints::setBackground(handle, surround());
+}
+
+// The smallest panel the corner allows.
+juce::Point<int> Lv2EditorWindow::leastSize() const
+{
+    if (const auto* constrainer = editor->getConstrainer())
+        return {constrainer->getMinimumWidth(), constrainer->getMinimumHeight()};
+    return {PluginEditor::defaultWidth, PluginEditor::defaultHeight};
 }
 
 juce::Colour Lv2EditorWindow::surround() const

@@ -26,12 +26,18 @@ public:
     // The host's own size for the window (its resize interface).
     void takeHostSize(int width, int height);
 
+    // The host's UI thread, regularly: the framework writes the window's size hints afresh when it
+    // places the window (on its first paint, for one), which leaves out ours; they are put back.
+    void keepSizeHints();
+
 private:
     void resized() override;
+    void moved() override;
     void paint(juce::Graphics& g) override;
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
 
     void tellWindowSystem();
+    juce::Point<int> leastSize() const;
     juce::Colour surround() const;
 
     PluginProcessor& processor;

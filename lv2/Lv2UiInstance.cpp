@@ -62,6 +62,7 @@ int Lv2UiInstance::idle()
         portWriter.writeAllDue();
     }
     portWriter.writeMarked();
+    window.keepSizeHints();
     return 0;
 }
 

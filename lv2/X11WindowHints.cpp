@@ -50,6 +50,20 @@ void X11WindowHints::setSizes(void* windowHandle, juce::Point<int> least, juce::
     XFlush(display);
 }
 
+bool X11WindowHints::hasSizes(void* windowHandle, juce::Point<int> least, juce::Point<int> base)
+{
+    auto* display = displayOf(windowHandle);
+    if (display == nullptr)
+        return true;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    XSizeHints hints{};
+    long supplied = 0;
+    return XGetWMNormalHints(display, windowOf(windowHandle), &hints, &supplied) != 0 &&
+           (hints.flags & (PMinSize | PBaseSize)) == (PMinSize | PBaseSize) && hints.min_width == least.x &&
+           hints.min_height == least.y && hints.base_width == base.x && hints.base_height == base.y;
+}
+
 void X11WindowHints::setBackground(void* windowHandle, juce::Colour colour)
 {
     auto* display = displayOf(windowHandle);

@@ -12,5 +12,7 @@ class X11WindowHints
 public:
     // windowHandle is the window's X11 id, as juce::ComponentPeer::getNativeHandle gives it.
     static void setSizes(void* windowHandle, juce::Point<int> least, juce::Point<int> base);
+    // Whether the window's hints say these sizes still.
+    static bool hasSizes(void* windowHandle, juce::Point<int> least, juce::Point<int> base);
     static void setBackground(void* windowHandle, juce::Colour colour);
 };

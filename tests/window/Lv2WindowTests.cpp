@@ -1,0 +1,253 @@
+#include "tests/window/HostedEditorWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <vector>
+
+// The LV2's window as an LV2 host embeds it (JUCE's LV2 host: an X11 UI in its own window, with
+// instance access, the host's port writes and touch): what the user does in the window reaches the
+// host's control ports, and the window tells GTK and Qt hosts the sizes it takes.
+namespace
+{
+constexpr const char* lowPass = "kx_zelk_eq_lpf_sldr";
+constexpr const char* highPass = "kx_zelk_eq_hpf_sldr";
+constexpr const char* bypass = "kx_zelk_bypass_btn";
+constexpr const char* output = "kx_zelk_output_sldr";
+constexpr const char* oversampling = "kx_vorn_os_btn";
+constexpr const char* eqMult = "kx_zelk_eq_gainx_sldr";
+
+juce::File presetsFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+        .getChildFile("Documents/Korvin Tessel/Zelk Qir EQ/Presets");
+}
+
+// A preset file holding the given values and, the plug-in fills in, the defaults for the rest.
+bool writePreset(const juce::String& name, const std::map<juce::String, float>& values)
+{
+    juce::XmlElement root("Zelk");
+    for (const auto& [id, value] : values)
+    {
+        auto* child = root.createNewChildElement("PARAM");
+        child->setAttribute("id", id);
+        child->setAttribute("value", static_cast<double>(value));
+    }
+    const auto text = root.toString(juce::XmlElement::TextFormat().singleLine());
+
+    juce::MemoryOutputStream block;
+    block.write("VC2!", 4);
+    block.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
+    block.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    block.writeByte(0);
+    const auto file = presetsFolder().getChildFile(name + ".ZelkPreset");
+    return presetsFolder().createDirectory() && file.replaceWithData(block.getData(), block.getDataSize());
+}
+
+struct SizeHints
+{
+    juce::Point<int> least;
+    juce::Point<int> base;
+    juce::Point<int> size;
+};
+
+// The size hints of every window on the display that has a least size, with the window's size.
+std::vector<SizeHints> windowsWithLeastSize()
+{
+    std::vector<SizeHints> found;
+    auto* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return found;
+
+    std::vector<Window> pending{DefaultRootWindow(display)};
+    while (!pending.empty())
+    {
+        const auto window = pending.back();
+        pending.pop_back();
+
+        XSizeHints hints{};
+        long supplied = 0;
+        XWindowAttributes attributes{};
+        if (XGetWMNormalHints(display, window, &hints, &supplied) != 0 && (hints.flags & PMinSize) != 0 &&
+            XGetWindowAttributes(display, window, &attributes) != 0)
+            found.push_back({{hints.min_width, hints.min_height},
+                             (hints.flags & PBaseSize) != 0
+                                 ? juce::Point<int>{hints.base_width, hints.base_height}
+                                 : juce::Point<int>{},
+                             {attributes.width, attributes.height}});
+
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) != 0 && children != nullptr)
+        {
+            pending.insert(pending.end(), children, children + count);
+            XFree(children);
+        }
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+// The plug-in's window: the one window whose least size is the smallest panel.
+std::optional<SizeHints> pluginWindowHints()
+{
+    std::optional<SizeHints> plugin;
+    for (const auto& hints : windowsWithLeastSize())
+        if (hints.least == juce::Point<int>{265, 686})
+        {
+            if (plugin.has_value())
+                return std::nullopt;
+            plugin = hints;
+        }
+    return plugin;
+}
+
+class Lv2Window : public HostedEditorWindow
+{
+protected:
+    Lv2Window() : HostedEditorWindow(BuiltPlugin::Format::lv2) {}
+
+    juce::AudioProcessorParameter& hosted(const char* id) const
+    {
+        return *BuiltPlugin::findParameter(*instance, expectedParameter(id));
+    }
+};
+
+// Records the touch gestures a host sees on one of its parameters.
+class GestureLog : public juce::AudioProcessorParameter::Listener
+{
+public:
+    void parameterValueChanged(int, float) override {}
+    void parameterGestureChanged(int, bool starting) override { gestures.push_back(starting); }
+
+    std::vector<bool> gestures;
+};
+} // namespace
+
+// A step clicked in the window, a preset loaded with the next-preset button and the A/B switch:
+// each reaches the host's ports, which its controls, automation and project read.
+TEST_F(Lv2Window, StepsPresetsAndABInTheWindowReachTheHostsPorts)
+{
+    // The top-left tile of the low-pass keys is 15 kHz.
+    click(screenPointOf(PanelLayout::kLowPassSelector, 0.2f, 0.25f));
+    EXPECT_TRUE(waitForHost([this] { return parameter(lowPass) == 3.0f; })) << parameter(lowPass);
+
+    // A: the 15 kHz low-pass. B, a copy of it, gets 800 Hz; back on A the host is told 15 kHz again.
+    click(screenPointOf(PanelLayout::kAbButton));
+    pump(200);
+    click(screenPointOf(PanelLayout::kLowPassSelector, 0.75f, 0.75f));
+    EXPECT_TRUE(waitForHost([this] { return parameter(lowPass) == 0.0f; })) << parameter(lowPass);
+    click(screenPointOf(PanelLayout::kAbButton));
+    EXPECT_TRUE(waitForHost([this] { return parameter(lowPass) == 3.0f; })) << parameter(lowPass);
+
+    // The next-preset button, right of the list, loads "Bright" (the only preset after Default).
+    ASSERT_TRUE(writePreset("Bright", {{lowPass, 1.0f}, {highPass, 3.0f}, {output, -4.5f}}));
+    closeEditor();
+    instance.reset();
+    juce::String error;
+    instance = BuiltPlugin::instantiate(format, sampleRate, blockSize, error);
+    ASSERT_NE(instance, nullptr) << error;
+    instance->prepareToPlay(sampleRate, blockSize);
+    openEditor();
+    click(screenPointOf(PanelLayout::kPresetPanel, (450.0f - 97.0f + 11.0f) / 450.0f, 0.5f));
+    EXPECT_TRUE(waitForHost(
+        [this]
+        {
+            return parameter(lowPass) == 1.0f && parameter(highPass) == 3.0f &&
+                   std::abs(parameter(output) + 4.5f) < 0.001f;
+        }))
+        << parameter(lowPass) << " " << parameter(highPass) << " " << parameter(output);
+    presetsFolder().getChildFile("Bright.ZelkPreset").deleteFile();
+}
+
+// A knob dragged in the window is one touch gesture in the host, around the values it writes.
+TEST_F(Lv2Window, AKnobDragIsOneTouchGestureInTheHost)
+{
+    GestureLog log;
+    hosted(output).addListener(&log);
+    const auto knob = screenPointOf(PanelLayout::kOutputKnob, 0.5f, 0.4f);
+    drag(knob, knob + juce::Point<int>(0, -60));
+    EXPECT_TRUE(waitForHost([this] { return parameter(output) > 0.5f; })) << parameter(output);
+    EXPECT_TRUE(waitForHost([&log] { return log.gestures.size() >= 2; }));
+    hosted(output).removeListener(&log);
+
+    EXPECT_EQ(log.gestures, (std::vector<bool>{true, false}));
+}
+
+// IN in the window and the host's bypass (the LV2 "enabled" port) are one switch, as in VST3: each
+// follows the other, and IN stays in while the host leaves its port alone.
+TEST_F(Lv2Window, InAndTheHostsBypassAreOneSwitch)
+{
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE(hostBypass, nullptr);
+
+    click(screenPointOf(PanelLayout::kInButton));
+    EXPECT_TRUE(waitForHost([&] { return parameter(bypass) == 1.0f && hostBypass->getValue() == 1.0f; }))
+        << parameter(bypass) << " " << hostBypass->getValue();
+    // Blocks go on with the host's port as the window left it: IN stays in.
+    EXPECT_FALSE(waitForHost([this] { return parameter(bypass) != 1.0f; }, 500));
+
+    hostBypass->setValueNotifyingHost(0.0f);
+    EXPECT_TRUE(waitForHost([this] { return parameter(bypass) == 0.0f; })) << parameter(bypass);
+    hostBypass->setValueNotifyingHost(1.0f);
+    EXPECT_TRUE(waitForHost([this] { return parameter(bypass) == 1.0f; })) << parameter(bypass);
+}
+
+// GTK and Qt hosts read the window's least size and the size it wants from its size hints: the
+// smallest panel, and the size it has now, so that a host that grew the window can shrink it again.
+TEST_F(Lv2Window, TellsEmbeddingHostsItsLeastAndWantedSize)
+{
+    for (const auto size : {juce::Point<int>{265, 686}, {520, 914}, {300, 777}})
+    {
+        SCOPED_TRACE(size.toString().toStdString());
+        if (size != juce::Point<int>{265, 686})
+            setHostSize(size.x, size.y);
+        const auto hints = pluginWindowHints();
+        ASSERT_TRUE(hints.has_value()) << "no single plug-in window with a least size of 265 x 686";
+        EXPECT_EQ(hints->size, size);
+        EXPECT_EQ(hints->base, size);
+    }
+}
+
+class Lv2WindowOfAStartUpPreset : public Lv2Window
+{
+protected:
+    // The user's Default preset, which a new instance starts with, holds other values than the
+    // bundle's defaults, which the host starts from.
+    void SetUp() override
+    {
+        ASSERT_TRUE(writePreset("Default", saved));
+        Lv2Window::SetUp();
+    }
+
+    void TearDown() override
+    {
+        Lv2Window::TearDown();
+        presetsFolder().getChildFile("Default.ZelkPreset").deleteFile();
+    }
+
+    const std::map<juce::String, float> saved{
+        {lowPass, 1.0f}, {highPass, 2.0f}, {oversampling, 0.0f}, {eqMult, 1.0f}, {output, -4.5f}};
+};
+
+// Opening the window tells the host every value the instance holds that the host's ports do not.
+TEST_F(Lv2WindowOfAStartUpPreset, TellsTheHostTheValuesTheInstanceStartedWith)
+{
+    const auto learned = [this]
+    {
+        for (const auto& expected : expectedParameters)
+        {
+            const auto it = saved.find(expected.id);
+            const auto value = it != saved.end() ? it->second : expected.defaultValue;
+            if (std::abs(parameter(expected.id) - value) > 0.001f)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitForHost(learned)) << parameter(lowPass) << " " << parameter(oversampling);
+}

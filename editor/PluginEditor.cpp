@@ -164,22 +164,6 @@ void PluginEditor::placeSizeCorner(juce::Rectangle<int> panel)
                                                                   panel.getRight(), panel.getBottom()));
 }
 
-void PluginEditor::parentSizeChanged()
-{
-    // JUCE's LV2 wrapper passes the host's area on through the editor's size constraint, which
-    // keeps the aspect ratio by making the window taller or wider than that area: the panel would
-    // run off it. The editor takes the wrapper's whole area instead and fits the panel into it.
-    if (processor.wrapperType != juce::AudioProcessor::wrapperType_LV2)
-        return;
-    if (auto* parent = getParentComponent())
-    {
-        const auto area = getLocalArea(parent, parent->getLocalBounds());
-        if (area.getWidth() > 0 && area.getHeight() > 0)
-            // At the wrapper's origin: the constraint also moves the editor to centre its new size.
-            setBounds(0, 0, area.getWidth(), area.getHeight());
-    }
-}
-
 juce::Point<int> PluginEditor::panelSize() const
 {
     return {gui.getWidth(), gui.getHeight()};

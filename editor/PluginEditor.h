@@ -43,7 +43,6 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
     void resized() override;
-    void parentSizeChanged() override;
     int getControlParameterIndex(juce::Component& component) override;
 
     void buttonClicked(juce::Button* button) override;

@@ -65,7 +65,7 @@ LV2UI_Handle instantiateUi(const LV2UI_Descriptor*, const char*, const char*, LV
 
     // The host's UI thread becomes the message thread before any window is built.
     const Lv2UiEventLoop eventLoop;
-    auto* ui = new Lv2UiInstance(plugin->getProcessor(), parent, write, controller,
+    auto* ui = new Lv2UiInstance(*plugin, parent, write, controller,
                                  static_cast<const LV2UI_Resize*>(findFeature(features, LV2_UI__resize)),
                                  static_cast<const LV2UI_Touch*>(findFeature(features, LV2_UI__touch)));
     *widget = ui->getWidget();

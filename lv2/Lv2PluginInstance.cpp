@@ -80,7 +80,7 @@ Lv2PluginInstance::Lv2PluginInstance(double rate, const LV2_URID_Map& mapIn, int
     : processor(createProcessor()), map(mapIn), sampleRate(rate), maximumBlockSize(blockSize),
       stateKey(map.map(map.handle, stateKeyUri().toRawUTF8())),
       atomString(map.map(map.handle, LV2_ATOM__String)), layout(processor->getParameters().size()),
-      parameterPorts(*processor, kBypassId)
+      parameterPorts(*processor, kBypassId), portWriter(*processor, kBypassId)
 {
     // Ready for the window and a restored state before the host activates the instance.
     prepare();

@@ -3,6 +3,7 @@
 #include "lv2/Lv2MessageThread.h"
 #include "lv2/Lv2ParameterPorts.h"
 #include "lv2/Lv2PortLayout.h"
+#include "lv2/Lv2PortWriter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -32,6 +33,8 @@ public:
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
     PluginProcessor& getProcessor() { return *processor; }
+    // What an open window tells the host of the changes.
+    Lv2PortWriter& getPortWriter() { return portWriter; }
 
     // A processor as the LV2 runs it.
     static std::unique_ptr<PluginProcessor> createProcessor();
@@ -58,6 +61,7 @@ private:
 
     Lv2PortLayout layout;
     Lv2ParameterPorts parameterPorts;
+    Lv2PortWriter portWriter;
     std::array<const float*, Lv2PortLayout::numAudioChannels> audioInputs{};
     std::array<float*, Lv2PortLayout::numAudioChannels> audioOutputs{};
     float* latencyPort = nullptr;

@@ -18,11 +18,9 @@ int indexOfParameter(const juce::AudioProcessor& processor, const juce::String& 
 constexpr float unknown = std::numeric_limits<float>::quiet_NaN();
 } // namespace
 
-Lv2PortWriter::Lv2PortWriter(juce::AudioProcessor& processorIn, const juce::String& bypassParameterId,
-                             WritePort write, TouchPort touch)
+Lv2PortWriter::Lv2PortWriter(juce::AudioProcessor& processorIn, const juce::String& bypassParameterId)
     : processor(processorIn), layout(processorIn.getParameters().size()),
-      bypassIndex(indexOfParameter(processorIn, bypassParameterId)), writePort(std::move(write)),
-      touchPort(std::move(touch)), hostValues(layout.numPorts(), unknown)
+      bypassIndex(indexOfParameter(processorIn, bypassParameterId)), hostValues(layout.numPorts(), unknown)
 {
     // The marks hold one bit a parameter.
     jassert(layout.numParameters <= 64);
@@ -32,6 +30,20 @@ Lv2PortWriter::Lv2PortWriter(juce::AudioProcessor& processorIn, const juce::Stri
 Lv2PortWriter::~Lv2PortWriter()
 {
     processor.removeListener(this);
+}
+
+void Lv2PortWriter::attach(WritePort write, TouchPort touch)
+{
+    writePort = std::move(write);
+    touchPort = std::move(touch);
+    // A new window knows nothing yet of what its host holds.
+    std::fill(hostValues.begin(), hostValues.end(), unknown);
+}
+
+void Lv2PortWriter::detach()
+{
+    writePort = nullptr;
+    touchPort = nullptr;
 }
 
 void Lv2PortWriter::hostValueChanged(std::uint32_t port, float value)
@@ -59,7 +71,7 @@ void Lv2PortWriter::audioProcessorParameterChanged(juce::AudioProcessor*, int pa
     if (!juce::isPositiveAndBelow(parameterIndex, juce::jmin(64, layout.numParameters)))
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (writePort && juce::MessageManager::existsAndIsCurrentThread())
         writeIfDue(parameterIndex);
     else
         marked.fetch_or(std::uint64_t{1} << parameterIndex);
@@ -86,7 +98,7 @@ void Lv2PortWriter::writeIfDue(int parameterIndex)
 void Lv2PortWriter::write(std::uint32_t port, float value)
 {
     auto& known = hostValues[port];
-    if (known == value)
+    if (!writePort || known == value)
         return;
 
     known = value;

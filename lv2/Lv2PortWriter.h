@@ -19,16 +19,23 @@
 // at once; changes on any other thread, the audio thread included, are only marked there and
 // written at the window's next idle call. A value the host already holds, which is the case for
 // every change that came from its ports, is not written back.
+//
+// It lives as long as the instance, not the window: the audio thread may be telling it of a change
+// while the host closes the window. Only the message thread reaches the window's write functions,
+// and only it attaches and detaches them.
 class Lv2PortWriter : private juce::AudioProcessorListener
 {
 public:
     using WritePort = std::function<void(std::uint32_t port, float value)>;
     using TouchPort = std::function<void(std::uint32_t port, bool grabbed)>;
 
-    // touchPort may be empty: not every host offers touch gestures.
-    Lv2PortWriter(juce::AudioProcessor& processor, const juce::String& bypassParameterId, WritePort writePort,
-                  TouchPort touchPort);
+    Lv2PortWriter(juce::AudioProcessor& processor, const juce::String& bypassParameterId);
     ~Lv2PortWriter() override;
+
+    // Message thread: a window opened (touchPort may be empty: not every host offers touch
+    // gestures) or closed. Until one is attached, changes are only marked.
+    void attach(WritePort writePort, TouchPort touchPort);
+    void detach();
 
     // Message thread: the host's value of a port, as it reports it to the window.
     void hostValueChanged(std::uint32_t port, float value);

@@ -1,7 +1,6 @@
 #include "lv2/Lv2UiInstance.h"
 
-#include "processor/GlobalKeys.h"
-#include "processor/PluginProcessor.h"
+#include "lv2/Lv2PluginInstance.h"
 
 #include <cstring>
 
@@ -30,12 +29,17 @@ Lv2EditorWindow::AskHostForSize askerFor(const LV2UI_Resize* hostResize)
 }
 } // namespace
 
-Lv2UiInstance::Lv2UiInstance(PluginProcessor& processor, void* parentWindow, LV2UI_Write_Function write,
+Lv2UiInstance::Lv2UiInstance(Lv2PluginInstance& plugin, void* parentWindow, LV2UI_Write_Function write,
                              LV2UI_Controller controller, const LV2UI_Resize* hostResize,
                              const LV2UI_Touch* touch)
-    : portWriter(processor, kBypassId, writerFor(write, controller), toucherFor(touch)),
-      window(processor, parentWindow, askerFor(hostResize))
+    : portWriter(plugin.getPortWriter()), window(plugin.getProcessor(), parentWindow, askerFor(hostResize))
 {
+    portWriter.attach(writerFor(write, controller), toucherFor(touch));
+}
+
+Lv2UiInstance::~Lv2UiInstance()
+{
+    portWriter.detach();
 }
 
 void Lv2UiInstance::portEvent(std::uint32_t port, std::uint32_t bufferSize, std::uint32_t format,

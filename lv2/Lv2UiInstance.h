@@ -6,7 +6,7 @@
 
 #include <lv2/ui/ui.h>
 
-class PluginProcessor;
+class Lv2PluginInstance;
 
 // One open plug-in window as an LV2 host sees it (an X11 UI): the editor of the instance it was
 // opened for, in the host's parent window, telling the host every change through its port writes.
@@ -15,8 +15,9 @@ class Lv2UiInstance
 {
 public:
     // hostResize and touch may be nullptr: hosts offer them or not.
-    Lv2UiInstance(PluginProcessor& processor, void* parentWindow, LV2UI_Write_Function write,
+    Lv2UiInstance(Lv2PluginInstance& plugin, void* parentWindow, LV2UI_Write_Function write,
                   LV2UI_Controller controller, const LV2UI_Resize* hostResize, const LV2UI_Touch* touch);
+    ~Lv2UiInstance();
 
     void* getWidget() const { return window.getWindowHandle(); }
 
@@ -28,7 +29,7 @@ public:
 private:
     // First: the framework's message thread is this thread before the window is built.
     Lv2UiEventLoop eventLoop;
-    Lv2PortWriter portWriter;
+    Lv2PortWriter& portWriter;
     Lv2EditorWindow window;
     bool everythingWritten = false;
 };

@@ -48,11 +48,16 @@ protected:
     const Lv2PortLayout layout{processor.getParameters().size()};
     std::vector<Write> writes;
     std::vector<std::pair<std::uint32_t, bool>> touches;
-    Lv2PortWriter writer{processor, kBypassId,
-                         [this](std::uint32_t port, float value) {
-                             writes.push_back({port, value});
-                         },
-                         [this](std::uint32_t port, bool grabbed) { touches.emplace_back(port, grabbed); }};
+    Lv2PortWriter writer{processor, kBypassId};
+
+    void SetUp() override
+    {
+        writer.attach(
+            [this](std::uint32_t port, float value) {
+                writes.push_back({port, value});
+            },
+            [this](std::uint32_t port, bool grabbed) { touches.emplace_back(port, grabbed); });
+    }
 };
 } // namespace
 
@@ -91,6 +96,18 @@ TEST_F(PortWrites, ChangesOffTheMessageThreadWaitForIdleAndSkipWhatTheHostHolds)
     EXPECT_EQ(writes, (std::vector<Write>{{portOf(kHpfId), 2.0f}}));
     writer.writeMarked();
     EXPECT_EQ(writes.size(), 1u);
+}
+
+// While no window is open, changes are only marked; the next window writes them.
+TEST_F(PortWrites, WithNoWindowOpenChangesWaitForTheNextOne)
+{
+    writer.detach();
+    parameter(kLpfId).setValueNotifyingHost(parameter(kLpfId).convertTo0to1(2.0f));
+    EXPECT_TRUE(writes.empty());
+
+    writer.attach([this](std::uint32_t port, float value) { writes.push_back({port, value}); }, {});
+    writer.writeMarked();
+    EXPECT_EQ(writes, (std::vector<Write>{{portOf(kLpfId), 2.0f}}));
 }
 
 // When the window opens the host learns every value it has not reported holding, once.

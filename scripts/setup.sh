@@ -7,6 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache   # GCC brings the sanitizer runtimes too
     juce-modules-source   # JUCE 7.0.5 module sources and the -dev libraries they build against
     lv2-dev               # the LV2 headers our LV2 entry is written against
+    liblilv-dev           # the LV2 host tests load the built bundle through lilv, as jalv and Ardour do
     libgtest-dev          # unit and host tests
     libbenchmark-dev      # benchmark program
     xvfb xauth            # a virtual display for tests that open real windows

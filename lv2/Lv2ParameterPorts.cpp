@@ -65,12 +65,19 @@ std::optional<float> Lv2ParameterPorts::changedValue(Port& port) noexcept
 
     const float value = *port.value;
     // A port whose value is no number has nothing to say; it is read again once it has.
-    if (!std::isfinite(value) || value == port.lastSeen)
+    if (!std::isfinite(value))
         return std::nullopt;
 
-    port.lastSeen = value;
-    if (std::exchange(port.keepAtNextBlock, false))
+    // The mark of a restore made before the port was connected holds for this one block, whatever
+    // the port holds: left pending, it would swallow the host's next real change of the port.
+    const bool keep = std::exchange(port.keepAtNextBlock, false);
+    if (keep || value == port.lastSeen)
+    {
+        port.lastSeen = value;
         return std::nullopt;
+    }
+
+    port.lastSeen = value;
     return value;
 }
 

@@ -52,6 +52,7 @@ struct SizeHints
     juce::Point<int> least;
     juce::Point<int> base;
     juce::Point<int> size;
+    Window window;
 };
 
 // The size hints of every window on the display that has a least size, with the window's size.
@@ -77,7 +78,8 @@ std::vector<SizeHints> windowsWithLeastSize()
                              (hints.flags & PBaseSize) != 0
                                  ? juce::Point<int>{hints.base_width, hints.base_height}
                                  : juce::Point<int>{},
-                             {attributes.width, attributes.height}});
+                             {attributes.width, attributes.height},
+                             window});
 
         Window root = 0;
         Window parent = 0;
@@ -212,6 +214,60 @@ TEST_F(Lv2Window, TellsEmbeddingHostsItsLeastAndWantedSize)
         EXPECT_EQ(hints->size, size);
         EXPECT_EQ(hints->base, size);
     }
+}
+
+namespace
+{
+// What the X server shows of the plug-in's window where the plug-in has not painted: the window's
+// background, filled in as it would be when the window appears or grows, and read straight back.
+juce::Image backgroundOf(Window window, juce::Point<int> size)
+{
+    juce::Image image(juce::Image::RGB, size.x, size.y, true);
+    auto* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return image;
+
+    XClearArea(display, window, 0, 0, 0, 0, False);
+    XSync(display, False);
+    if (auto* pixels = XGetImage(display, window, 0, 0, static_cast<unsigned>(size.x),
+                                 static_cast<unsigned>(size.y), AllPlanes, ZPixmap))
+    {
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+            {
+                const auto pixel = XGetPixel(pixels, x, y);
+                image.setPixelAt(x, y,
+                                 juce::Colour(static_cast<juce::uint8>((pixel >> 16) & 0xff),
+                                              static_cast<juce::uint8>((pixel >> 8) & 0xff),
+                                              static_cast<juce::uint8>(pixel & 0xff)));
+            }
+        XDestroyImage(pixels);
+    }
+    XCloseDisplay(display);
+    return image;
+}
+} // namespace
+
+// Before its first paint, and where a resize exposes it before it is painted, the window shows one
+// dark colour (the panel's surround), not white or whatever lay beneath.
+TEST_F(Lv2Window, ShowsTheSurroundWhereItHasNotPainted)
+{
+    setHostSize(520, 914);
+    const auto hints = pluginWindowHints();
+    ASSERT_TRUE(hints.has_value());
+    const auto background = backgroundOf(hints->window, hints->size);
+
+    float darkest = 1.0f;
+    float brightest = 0.0f;
+    for (int y = 0; y < background.getHeight(); y += 7)
+        for (int x = 0; x < background.getWidth(); x += 7)
+        {
+            const auto brightness = background.getPixelAt(x, y).getBrightness();
+            darkest = std::min(darkest, brightness);
+            brightest = std::max(brightest, brightness);
+        }
+    EXPECT_LT(brightest - darkest, 0.01f) << "not one colour";
+    EXPECT_LT(brightest, 0.35f) << "not dark";
 }
 
 class Lv2WindowOfAStartUpPreset : public Lv2Window

@@ -250,6 +250,11 @@ const juce::String PluginProcessor::getProgramName(int)
 
 void PluginProcessor::changeProgramName(int, const juce::String&) {}
 
+void PluginProcessor::setIComponentHandler(Steinberg::FUnknown* handler)
+{
+    vst3ComponentHandler.hold(handler);
+}
+
 bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();
@@ -287,6 +292,7 @@ void PluginProcessor::timerCallback(int timerID)
         advanceMeterRamps();
         startRequestedDriftTimers();
         reportLatencyIfChanged(LatencyReport::fromMessageThreadOnly);
+        reportParameterTextsIfChanged();
         break;
     case heldMeterReleaseTimerIdChannel0:
         releaseHeldMeter(0);

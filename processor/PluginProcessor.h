@@ -16,6 +16,7 @@
 #include "presets/PresetFiles.h"
 #include "processor/LevelMeters.h"
 #include "processor/MessageThreadIdentity.h"
+#include "processor/Vst3ComponentHandler.h"
 
 #include <array>
 #include <atomic>
@@ -25,7 +26,8 @@
 
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
-                        public juce::MultiTimer
+                        public juce::MultiTimer,
+                        public juce::VST3ClientExtensions
 {
     // Declared first so that it goes last: held while the members are destroyed (see the destructor).
     std::unique_ptr<juce::MessageManagerLock> destructionLock;
@@ -63,6 +65,8 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    // JUCE's VST3 wrapper, on the message thread, as it connects the processor to its controller.
+    void setIComponentHandler(Steinberg::FUnknown* handler) override;
 
     // Settings that are no parameters, as EXTRA children of the state tree (tag kExtraTag).
     // Message thread (and the constructor); serialised with the host's state calls.
@@ -221,6 +225,8 @@ private:
         fromMessageThreadOnly
     };
     void reportLatencyIfChanged(LatencyReport where);
+    // Message thread: tells the host to read the parameters' texts again after EQ Mult. changed them.
+    void reportParameterTextsIfChanged();
 
     // Parameter changes: the value is stored by the caller's thread; the DSP settings are applied
     // by whichever thread holds parameterLock, in layout order (applyParameter).
@@ -280,6 +286,10 @@ private:
     bool bandsOversampled = true;
     std::atomic<int> reportedLatency{0};
     std::atomic<bool> latencyReportPending{false};
+    // Set by the thread that applied a new EQ multiplier, which changes the band gains' texts; a host
+    // is told only from the message thread, since its answer may be to read every parameter.
+    std::atomic<bool> parameterTextsReportPending{false};
+    Vst3ComponentHandler vst3ComponentHandler;
     juce::CriticalSection latencyReportLock;
     bool filterSectionStarted = false;
     // Whether the HPF and LPF ran in the last block (audio thread).

@@ -175,7 +175,22 @@ void PluginProcessor::applyPendingChanges()
 
         parameterLock.exit();
         reportLatencyIfChanged(LatencyReport::fromMessageThreadOnly);
+        reportParameterTextsIfChanged();
     }
+}
+
+// A change applied off the message thread waits for the meter timer, as a latency report does: the
+// audio thread must not post, and VST3 hosts take the notice on the message thread only. The
+// framework's own notice reaches the formats that carry one (VST3 only for a name or unit that
+// changed, which ours never do); a VST3 host gets the restart that asks for values and texts.
+// LV2 has no such notice; its hosts show the band gains as their steps.
+void PluginProcessor::reportParameterTextsIfChanged()
+{
+    if (!messageThread.isCurrentThread() || !parameterTextsReportPending.exchange(false))
+        return;
+
+    updateHostDisplay(ChangeDetails().withParameterInfoChanged(true));
+    vst3ComponentHandler.restartWithValuesChanged();
 }
 
 void PluginProcessor::applyParameter(int parameterIndex)
@@ -230,9 +245,12 @@ void PluginProcessor::applyParameter(int parameterIndex)
     }
     else if (id == kEqMultId)
     {
+        const auto previousMultiplier = eqMultiplier.load();
         applyTransformerKey(eqMultValue.load());
         for (int band = 0; band < 4; ++band)
             applyBandRecompute(band);
+        if (eqMultiplier.load() != previousMultiplier)
+            parameterTextsReportPending.store(true);
     }
     else if (id == kLowFreqId || id == kLowGainId || id == kLowShapeId)
     {

@@ -1,9 +1,12 @@
 #include "tests/host/BuiltPlugin.h"
 #include "tests/host/ExpectedParameters.h"
+#include "tests/host/HostedAudio.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -259,3 +262,74 @@ TEST_P(HostedParameterTest, TypedTextsNameTheirStepElseUseTheirLeadingNumber)
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedParameterTest, ::testing::Values(Format::vst3, Format::lv2),
                          nameOfFormat);
+
+namespace
+{
+// Counts the notices that JUCE's VST3 host passes on from the plug-in's restarts of its component.
+class ParameterInfoNotices : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.parameterInfoChanged)
+            ++count;
+    }
+    std::atomic<int> count{0};
+};
+} // namespace
+
+// A VST3 host shows a band gain's text as it last read it, and the texts follow EQ Mult.: when the
+// multiplier changes, the plug-in restarts its component with "values changed" (JUCE's host passes
+// that on as a parameter-info notice), and the host reads the new text. Stopped, the change arrives
+// on the message thread; playing, it may first arrive on the host's audio thread.
+TEST(HostedGainTexts, AHostIsToldToReadThemAgainWhenEqMultChanges)
+{
+    for (const bool playing : {false, true})
+    {
+        SCOPED_TRACE(playing ? "playing" : "stopped");
+        juce::String error;
+        auto instance = BuiltPlugin::instantiate(Format::vst3, 44100.0, 512, error);
+        ASSERT_NE(instance, nullptr) << error;
+        instance->prepareToPlay(44100.0, 512);
+        const auto& gainExpected = expectedParameter("kx_zelk_eq_lgain_sldr");
+        const auto& multExpected = expectedParameter("kx_zelk_eq_gainx_sldr");
+        auto* lowGain = BuiltPlugin::findParameter(*instance, gainExpected);
+        auto* multiplier = BuiltPlugin::findParameter(*instance, multExpected);
+        ASSERT_NE(lowGain, nullptr);
+        ASSERT_NE(multiplier, nullptr);
+
+        lowGain->setValue(gainExpected.normalised(4.0f));
+        ASSERT_TRUE(HostedAudio::dispatchMessagesUntil(
+            [&] { return lowGain->getCurrentValueAsText() == "9.00"; }, 3000));
+
+        std::atomic<bool> keepPlaying{playing};
+        std::thread audioThread(
+            [&]
+            {
+                juce::AudioBuffer<float> block(2, 512);
+                while (keepPlaying)
+                {
+                    block.clear();
+                    HostedAudio::processBlock(*instance, block, 0, 512);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+
+        ParameterInfoNotices notices;
+        instance->addListener(&notices);
+        for (const auto& [step, text] :
+             {std::pair{1.0f, "4.50"}, std::pair{0.0f, "2.25"}, std::pair{2.0f, "9.00"}})
+        {
+            SCOPED_TRACE(text);
+            notices.count = 0;
+            multiplier->setValue(multExpected.normalised(step));
+            EXPECT_TRUE(HostedAudio::dispatchMessagesUntil([&] { return notices.count > 0; }, 3000));
+            EXPECT_EQ(lowGain->getCurrentValueAsText(), text);
+        }
+
+        keepPlaying = false;
+        audioThread.join();
+        instance->removeListener(&notices);
+    }
+}

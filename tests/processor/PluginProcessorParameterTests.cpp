@@ -168,6 +168,67 @@ TEST(ParameterChanges, BiasOffTheMessageThreadMovesBothGainsAtTheNextBlock)
     EXPECT_FLOAT_EQ(processor->biasSaturator->getDrive(), 0.1f);
 }
 
+// A host shows a parameter's text as it last read it. The band gains' texts follow EQ Mult., so a
+// change of the multiplier tells the host to read the texts again: at once on the message thread,
+// and from the message thread's meter timer for a change applied on any other (the audio thread
+// takes VST3 automation). Other changes tell it nothing.
+class TextNoticeListener : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (!details.parameterInfoChanged)
+            return;
+        ++notices;
+        if (!juce::MessageManager::getInstance()->isThisTheMessageThread())
+            ++offTheMessageThread;
+    }
+    int notices = 0;
+    int offTheMessageThread = 0;
+};
+
+TEST(ParameterTexts, EqMultTellsTheHostFromTheMessageThreadToReadTheGainTextsAgain)
+{
+    auto processor = preparedProcessor();
+    TextNoticeListener listener;
+    processor->addListener(&listener);
+    auto* lowGain = processor->valueTreeState.getParameter(kLowGainId);
+
+    struct Step
+    {
+        const juce::String& id;
+        float value;
+        bool onTheMessageThread;
+        int noticesAtOnce;
+        int noticesAfterTheTimer;
+        const char* lowGainText; // EQ L Gain at +9 dB (step 4) times the multiplier
+    };
+    const Step steps[] = {
+        {kLowGainId, 4.0f, true, 0, 0, "9.00"},     {kEqMultId, 1.0f, true, 1, 1, "4.50"},
+        {kEqMultId, 0.0f, false, 0, 1, "2.25"},     {kOutputId, -3.0f, true, 0, 0, "2.25"},
+        {kLowMidGainId, 2.0f, false, 0, 0, "2.25"}, {kEqMultId, 2.0f, false, 0, 1, "9.00"},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.id + " " + juce::String(step.value));
+        listener.notices = 0;
+        if (step.onTheMessageThread)
+            setParameter(*processor, step.id, step.value);
+        else
+            std::thread([&] { setParameter(*processor, step.id, step.value); }).join();
+        EXPECT_EQ(listener.notices, step.noticesAtOnce);
+
+        for (int tick = 0; tick < 2; ++tick)
+            processor->timerCallback(PluginProcessor::meterRampTimerId);
+        EXPECT_EQ(listener.notices, step.noticesAfterTheTimer);
+        EXPECT_EQ(lowGain->getCurrentValueAsText(), step.lowGainText);
+    }
+    EXPECT_EQ(listener.offTheMessageThread, 0);
+
+    processor->removeListener(&listener);
+}
+
 TEST(ParameterChanges, OnlyRealChangesWhileThePanelRunsMarkTheStateModified)
 {
     auto processor = preparedProcessor();

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "platform/DocumentOpener.h"
 #include "platform/DocumentsFolder.h"
+#include "platform/ScreenVisibility.h"
 #include "presets/PresetFiles.h"
 #include "processor/GlobalKeys.h"
 #include "processor/PluginProcessor.h"
@@ -12,6 +13,7 @@
 namespace
 {
 constexpr int aboutTimerIntervalMs = 100;
+constexpr int hiddenWindowCheckIntervalMs = 100;
 constexpr float designWidth = 265.5f;
 constexpr float designHeight = 686.5f;
 // floor(10 x 265 / 686) / 10 in single precision: a stored size is usable when its width to height
@@ -55,6 +57,7 @@ PluginEditor::PluginEditor(PluginProcessor& processorToEdit)
     resized();
 
     startTimer(aboutTimerId, aboutTimerIntervalMs);
+    startTimer(hiddenWindowTimerId, hiddenWindowCheckIntervalMs);
 
     processor.setStateProperty(kVersionText, kVersionKey, kExtraTag);
 
@@ -246,6 +249,12 @@ void PluginEditor::showAboutOverlay()
 
 void PluginEditor::timerCallback(int timerID)
 {
+    if (timerID == hiddenWindowTimerId)
+    {
+        closeMessagesOnceHidden();
+        return;
+    }
+
     if (timerID != aboutTimerId || aboutOverlay.aboutShown == aboutOverlay.appliedAboutShown)
         return;
 
@@ -408,4 +417,17 @@ void PluginEditor::showWarning(const juce::String& title, const juce::String& me
 {
     delete warningDialog.getComponent();
     warningDialog = platform::DocumentOpener::get().showWarning(title, message, width);
+}
+
+// A host may hide the window and keep the editor (Ardour does when the user closes the plug-in
+// window): the messages go then as they go with the editor, rather than stay over the session.
+// The window's state is asked of the display only while a message is up.
+void PluginEditor::closeMessagesOnceHidden()
+{
+    auto& presetPanel = gui.presetPanel;
+    if ((warningDialog == nullptr && !presetPanel.isShowingMessage()) || platform::isVisibleOnScreen(*this))
+        return;
+
+    delete warningDialog.getComponent();
+    presetPanel.closeMessage();
 }

@@ -24,6 +24,7 @@ class PluginEditor : public juce::AudioProcessorEditor,
 {
 public:
     static constexpr int aboutTimerId = 0;
+    static constexpr int hiddenWindowTimerId = 1;
     static constexpr int defaultWidth = 265;
     static constexpr int defaultHeight = 686;
 
@@ -83,6 +84,7 @@ private:
     void openUserGuide(int languageIndex);
     void showGuideNotOpenedAlert(const juce::File& guide);
     void showWarning(const juce::String& title, const juce::String& message, int width);
+    void closeMessagesOnceHidden();
     void clickSizeButton(const juce::MouseEvent& cornerEvent);
     juce::Point<int> panelSize() const;
     void placeSizeCorner(juce::Rectangle<int> panel);

@@ -61,6 +61,16 @@ void PresetDialogs::showError(const juce::String& title, const juce::String& mes
                            false);
 }
 
+bool PresetDialogs::isShowingError() const
+{
+    return alert != nullptr && alert->isVisible();
+}
+
+void PresetDialogs::closeError()
+{
+    alert.reset();
+}
+
 std::unique_ptr<PresetDialogs> PresetDialogs::create()
 {
     Factory factory;

@@ -26,6 +26,9 @@ public:
 
     // A warning with one button. Message thread.
     virtual void showError(const juce::String& title, const juce::String& message);
+    // Whether such a warning is up, and takes it down without calling back. Message thread.
+    bool isShowingError() const;
+    void closeError();
 
     // JUCE's dialogs, or what the installed factory makes.
     static std::unique_ptr<PresetDialogs> create();

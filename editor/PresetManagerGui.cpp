@@ -355,6 +355,16 @@ bool PresetManagerGui::writeCurrentState(const juce::File& file, const juce::Str
     return false;
 }
 
+bool PresetManagerGui::isShowingMessage() const
+{
+    return dialogs->isShowingError();
+}
+
+void PresetManagerGui::closeMessage()
+{
+    dialogs->closeError();
+}
+
 void PresetManagerGui::showSaveError()
 {
     dialogs->showError(TRANS("Error whilst saving"), TRANS("Couldn't write to the specified file!"));

@@ -34,6 +34,11 @@ public:
 
     void clearModifiedMarker();
 
+    // The error message of a save, while it is up; the editor takes it down when its window is
+    // hidden, as it goes when the panel is deleted.
+    bool isShowingMessage() const;
+    void closeMessage();
+
     void mouseMove(const juce::MouseEvent&) override {}
     void mouseEnter(const juce::MouseEvent&) override {}
     void mouseExit(const juce::MouseEvent&) override {}

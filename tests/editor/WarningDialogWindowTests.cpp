@@ -1,3 +1,4 @@
+#include "editor/PresetDialogs.h"
 #include "tests/editor/OnScreenEditorFixture.h"
 #include "tests/platform/FakeXdgOpen.h"
 
@@ -5,6 +6,7 @@
 // opened and its items chosen with the pointer, the real dialogs on the screen.
 namespace
 {
+using Access = PresetManagerGuiTestAccess;
 using paneltest::clickOnScreen;
 
 const juce::String warningTitle{"WARNING"};
@@ -95,15 +97,16 @@ protected:
         ASSERT_TRUE(clickOnScreen(english->getScreenBounds().getCentre()));
     }
 
-    static juce::Component* shownWarning()
+    static juce::Component* shownWindowNamed(const juce::String& title)
     {
         auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* window = desktop.getComponent(i);
-                window->isShowing() && window->getName() == warningTitle)
+            if (auto* window = desktop.getComponent(i); window->isShowing() && window->getName() == title)
                 return window;
         return nullptr;
     }
+
+    static juce::Component* shownWarning() { return shownWindowNamed(warningTitle); }
 
     static juce::Component* waitForWarning() { return waitForWindow(shownWarning); }
 
@@ -164,4 +167,122 @@ TEST_F(WarningDialogs, AGuideThatNothingOpensIsNamedInAWarningThatClosesWithTheW
     EXPECT_EQ(shownWarning(), nullptr);
     EXPECT_FALSE(paneltest::windowIsOnDisplay(warningTitle));
 }
+
+// A host may hide the plug-in window and keep the editor (Ardour does when the user closes it): the
+// messages go then, as they go when the editor is deleted. Each message as a user brings it up, the
+// editor hidden either way JUCE knows of, not deleted.
+enum class Message
+{
+    guideMissing,
+    guideNotOpened,
+    presetNotSaved
+};
+
+enum class Hiding
+{
+    visibilityOff,
+    offTheDesktop
+};
+
+struct HiddenCase
+{
+    const char* name;
+    Message message;
+    Hiding hiding;
+};
+
+// JUCE's own dialogs for the preset panel, whose save dialog answers at once with a name the
+// preset store refuses, so that the real error message comes up.
+class RefusedNameDialogs : public PresetDialogs
+{
+public:
+    explicit RefusedNameDialogs(juce::File chosenFile) : chosen(std::move(chosenFile)) {}
+
+    void chooseSaveFile(const juce::String&, const juce::File&, const juce::String&,
+                        SaveCallback onClosed) override
+    {
+        onClosed(chosen);
+    }
+
+private:
+    juce::File chosen;
+};
+
+class MessagesOfAHiddenEditor : public WarningDialogs, public ::testing::WithParamInterface<HiddenCase>
+{
+protected:
+    void TearDown() override
+    {
+        PresetDialogs::setFactory({});
+        WarningDialogs::TearDown();
+    }
+
+    // The message's title once it is up, or an empty string.
+    juce::String bringUpTheMessage()
+    {
+        switch (GetParam().message)
+        {
+        case Message::guideMissing:
+            chooseEnglishGuide();
+            return waitForWarning() != nullptr ? warningTitle : juce::String();
+        case Message::guideNotOpened:
+            chooseEnglishGuide();
+            return waitForWarning() != nullptr ? warningTitle : juce::String();
+        case Message::presetNotSaved:
+        {
+            const juce::String title{"Error whilst saving"};
+            EXPECT_TRUE(
+                clickOnScreen(Access::saveAs(openedEditor->gui.presetPanel).getScreenBounds().getCentre()));
+            return waitForWindow([&] { return shownWindowNamed(title); }) != nullptr ? title : juce::String();
+        }
+        }
+        return {};
+    }
+
+    void hideTheEditor()
+    {
+        if (GetParam().hiding == Hiding::visibilityOff)
+            openedEditor->setVisible(false);
+        else
+            openedEditor->removeFromDesktop();
+    }
+};
+
+TEST_P(MessagesOfAHiddenEditor, GoWhileTheEditorLives)
+{
+    const auto presets = documents.getChildFile("Korvin Tessel/Zelk Qir EQ/Presets");
+    PresetDialogs::setFactory([presets]
+                              { return std::make_unique<RefusedNameDialogs>(presets.getChildFile("CON")); });
+    std::unique_ptr<FakeXdgOpen> nothingOpensPdfFiles;
+    if (GetParam().message == Message::guideNotOpened)
+    {
+        ASSERT_TRUE(guide("EN.pdf").create().wasOk());
+        nothingOpensPdfFiles = std::make_unique<FakeXdgOpen>(3);
+    }
+    if (!showEditor())
+        GTEST_SKIP() << "JUCE is connected to another display in this process; run this test on its own";
+
+    const auto title = bringUpTheMessage();
+    ASSERT_TRUE(title.isNotEmpty());
+    EXPECT_TRUE(paneltest::windowIsOnDisplay(title));
+
+    hideTheEditor();
+    paneltest::pumpMessages(500);
+
+    EXPECT_EQ(shownWindowNamed(title), nullptr);
+    EXPECT_FALSE(paneltest::windowIsOnDisplay(title));
+    ASSERT_NE(openedEditor, nullptr);
+    EXPECT_EQ(processor->getActiveEditor(), openedEditor.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessagesOfAHiddenEditor,
+    ::testing::Values(
+        HiddenCase{"GuideMissingVisibilityOff", Message::guideMissing, Hiding::visibilityOff},
+        HiddenCase{"GuideMissingOffTheDesktop", Message::guideMissing, Hiding::offTheDesktop},
+        HiddenCase{"GuideNotOpenedVisibilityOff", Message::guideNotOpened, Hiding::visibilityOff},
+        HiddenCase{"GuideNotOpenedOffTheDesktop", Message::guideNotOpened, Hiding::offTheDesktop},
+        HiddenCase{"PresetNotSavedVisibilityOff", Message::presetNotSaved, Hiding::visibilityOff},
+        HiddenCase{"PresetNotSavedOffTheDesktop", Message::presetNotSaved, Hiding::offTheDesktop}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 } // namespace

@@ -186,6 +186,99 @@ TEST_F(RealWindow, ClosingTheWindowWhileItsMenuIsOpenLeavesNothingBehind)
     EXPECT_GT(meanBrightness(shot, {0, 192, 264, 299}), 0.1f) << "no About card";
 }
 
+// The top-level windows that the X server shows, by their ids.
+juce::StringArray shownWindowIds()
+{
+    juce::ChildProcess search;
+    if (!search.start(juce::StringArray{"xdotool", "search", "--onlyvisible", "--maxdepth", "1", ".*"},
+                      juce::ChildProcess::wantStdOut))
+        return {};
+    return juce::StringArray::fromLines(search.readAllProcessOutput().trim());
+}
+
+// A window's place on the screen, as the X server has it.
+juce::Rectangle<int> screenBoundsOfWindow(const juce::String& id)
+{
+    juce::ChildProcess geometry;
+    if (!geometry.start(juce::StringArray{"xdotool", "getwindowgeometry", "--shell", id}))
+        return {};
+    juce::StringPairArray values;
+    for (const auto& line : juce::StringArray::fromLines(geometry.readAllProcessOutput()))
+        values.set(line.upToFirstOccurrenceOf("=", false, false),
+                   line.fromFirstOccurrenceOf("=", false, false));
+    return {values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
+            values["HEIGHT"].getIntValue()};
+}
+
+bool warningIsOnDisplay()
+{
+    juce::ChildProcess search;
+    if (!search.start(juce::StringArray{"xdotool", "search", "--name", "^WARNING$"}))
+        return false;
+    return search.readAllProcessOutput().trim().isNotEmpty();
+}
+
+// Whether the warning is on the display or not, once it is as wanted: asked of the X server between
+// spells of the message loop, which shows and closes the plug-in's windows.
+bool warningOnDisplayBecomes(bool shown)
+{
+    for (int wait = 0; wait < 50; ++wait)
+    {
+        if (warningIsOnDisplay() == shown)
+            return true;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    }
+    return false;
+}
+
+// The window that came up since `before` was listed, once it shows.
+juce::String newShownWindow(const juce::StringArray& before)
+{
+    for (int wait = 0; wait < 50; ++wait)
+    {
+        for (const auto& id : shownWindowIds())
+            if (!before.contains(id))
+                return id;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    }
+    return {};
+}
+
+// Ardour hides the window that holds a plug-in's editor when the user closes it, and keeps the
+// editor: the plug-in is not told, and its JUCE still takes the editor for shown. A message up
+// then would stay over the session; it goes with the window as it goes with a deleted editor.
+TEST_F(RealWindow, AWarningGoesWhenTheHostHidesTheWindowAndKeepsTheEditor)
+{
+    // Menu, User Guide, English, with no guide installed: "File does not exist!". The menus are the
+    // plug-in's own windows, found on the screen; their items are of one height.
+    const juce::Rectangle<int> menuButton{233, 3, 30, 18}; // at 265 x 686
+    auto known = shownWindowIds();
+    click(screenPointOf(menuButton));
+    const auto menu = newShownWindow(known);
+    ASSERT_TRUE(menu.isNotEmpty()) << "the menu did not open";
+    const auto menuArea = screenBoundsOfWindow(menu);
+    known.add(menu);
+    moveTo(menuArea.getRelativePoint(0.5f, 1.5f / 4.0f)); // User Guide, second of four
+    const auto languages = newShownWindow(known);
+    ASSERT_TRUE(languages.isNotEmpty()) << "the guides' menu did not open";
+    // A menu takes no click in its first moments, as against a click meant for the one before.
+    pump(400);
+    click(screenBoundsOfWindow(languages).getRelativePoint(0.5f, 0.5f / 3.0f)); // English, first of three
+    ASSERT_TRUE(warningOnDisplayBecomes(true)) << "no warning came up";
+
+    setHostWindowVisible(false, 600);
+    EXPECT_TRUE(warningOnDisplayBecomes(false));
+
+    // The editor lives on in the hidden window and works when the host shows it again.
+    setHostWindowVisible(true, 600);
+    EXPECT_FALSE(warningIsOnDisplay());
+    const auto size = editorSize();
+    const auto knob = editorLocal(PanelLayout::gainKnob(1));
+    click(screenPointOf(
+        PanelLayout::gainStepBounds(knob, 2, static_cast<float>(size.x), static_cast<float>(size.y))));
+    EXPECT_TRUE(waitFor([this] { return parameter(lowMidGain) == -3.0f; }));
+}
+
 TEST_F(RealWindow, TheCornerResizesAtTheDesignsProportionsAndTheSizeButtonStoresTheSize)
 {
     const auto corner = editorScreenBounds().getBottomRight() - juce::Point<int>(3, 3);

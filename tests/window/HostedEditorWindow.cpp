@@ -106,6 +106,12 @@ void HostedEditorWindow::moveHostWindow(juce::Point<int> topLeft, int settleMs)
     pump(settleMs);
 }
 
+void HostedEditorWindow::setHostWindowVisible(bool visible, int settleMs)
+{
+    window->setVisible(visible);
+    pump(settleMs);
+}
+
 juce::Point<int> HostedEditorWindow::screenPointOf(PanelLayout::ArtRect art, float fractionX,
                                                    float fractionY) const
 {

@@ -42,6 +42,9 @@ protected:
     void setHostSize(int width, int height, int settleMs = 600);
     // Moves the host's window on the screen.
     void moveHostWindow(juce::Point<int> topLeft, int settleMs = 400);
+    // Hides or shows the host's window and keeps the editor in it, as a host does that hides a
+    // plug-in window the user closed; the plug-in is not told.
+    void setHostWindowVisible(bool visible, int settleMs = 400);
     // A point of a rectangle given in art pixels (the 531 x 1373 frame), at the editor's size.
     juce::Point<int> screenPointOf(PanelLayout::ArtRect art, float fractionX = 0.5f,
                                    float fractionY = 0.5f) const;

@@ -318,12 +318,11 @@ void PresetManagerGui::saveOverShownPreset()
     if (file == juce::File())
         return;
 
-    if (writeCurrentState(file, PresetFiles::presetNameFromPath(file.getFullPathName()), true))
+    if (writeCurrentState(file, PresetFiles::presetNameFromPath(file.getFullPathName())))
         presetChanged = 1;
 }
 
-bool PresetManagerGui::writeCurrentState(const juce::File& file, const juce::String& presetName,
-                                         bool stateTakesTheName)
+bool PresetManagerGui::writeCurrentState(const juce::File& file, const juce::String& presetName)
 {
     const auto previousNameEntry = nameEntryOf(processor->valueTreeState.copyState());
     const auto previousMarker = processor->getStateProperty(kRedDotStateKey, kExtraTag);
@@ -337,9 +336,8 @@ bool PresetManagerGui::writeCurrentState(const juce::File& file, const juce::Str
     processor->getStateInformation(block);
     const bool written = PresetFiles::writePresetFile(file, block);
 
-    // The state goes on naming the preset the list shows when nothing was saved, or when the file
-    // saved is no preset of the list.
-    if ((!written || !stateTakesTheName) && previousNameEntry.isValid())
+    // The state goes on naming the preset the list shows when nothing was saved.
+    if (!written && previousNameEntry.isValid())
         setStoredPresetName(previousNameEntry["value"].toString());
     if (written)
         return true;
@@ -389,32 +387,29 @@ void PresetManagerGui::saveToFile(const juce::File& chosen)
         return;
 
     const auto target = withPresetExtension(chosen);
-    const auto name = PresetFiles::presetNameFromPath(target.getFullPathName());
+    const auto& presetsFolder = processor->presetsFolder;
+    const auto name = PresetFiles::presetNameAsChosen(presetsFolder, target);
 
     // The store refuses names that some file system does not take, that lead elsewhere or that it
-    // would take for one of its own temporary files: the user learns which, to choose another.
-    if (const auto refusal = PresetFiles::refusalOfPresetName(name); refusal.isNotEmpty())
+    // would take for one of its own temporary files, and files outside the presets folder: the
+    // user learns which, to choose another, and nothing is written.
+    if (const auto refusal = PresetFiles::refusalOfPresetFile(presetsFolder, target); refusal.isNotEmpty())
     {
         dialogs->showError(TRANS("Error whilst saving"), TRANS("Couldn't save the preset under the name") +
                                                              " \"" + name + "\".\n\n" + refusal);
         return;
     }
-    if (PresetFiles::presetFileForName(target.getParentDirectory(), name) == juce::File())
+    if (PresetFiles::presetFileForName(presetsFolder, name) == juce::File())
     {
         showSaveError();
         return;
     }
 
-    // A preset saved into another folder is no preset of the list: the state must not take its
-    // name, or the list would show, and Save overwrite, a preset of the same name in the list.
-    const bool inPresetsFolder = target.getParentDirectory() == processor->presetsFolder;
-    if (!writeCurrentState(target, name, inPresetsFolder))
+    if (!writeCurrentState(target, name))
         return;
 
     refreshPresetList();
 
-    // The saved file itself, not merely one of the same name: a preset saved into another folder
-    // under an existing preset's name leaves that preset alone.
     int index = 0;
     while (index < presetPaths.size() && juce::File(presetPaths[index]) != target)
         ++index;

@@ -104,7 +104,7 @@ private:
     void stepSelection(int direction);
     void saveOverShownPreset();
     juce::File shownPresetFile() const;
-    bool writeCurrentState(const juce::File& file, const juce::String& presetName, bool stateTakesTheName);
+    bool writeCurrentState(const juce::File& file, const juce::String& presetName);
     void loadIntoProcessor(const juce::MemoryBlock& data);
     void showSaveError();
 

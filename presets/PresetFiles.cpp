@@ -160,6 +160,16 @@ juce::File findDefaultOnDisk(const juce::File& presetsFolder)
 
 // Most file systems allow 255 bytes for a name, the extension included.
 constexpr size_t maximumFileNameBytes = 255;
+
+juce::String refusedCharactersSentence()
+{
+    return TRANS("A preset name cannot contain any of these characters:") + " / \\ : * ? \" < > |";
+}
+
+bool isDirectlyIn(const juce::File& folder, const juce::File& file)
+{
+    return file.getParentDirectory() == folder;
+}
 } // namespace
 
 juce::String refusalOfPresetName(const juce::String& name)
@@ -179,7 +189,7 @@ juce::String refusalOfPresetName(const juce::String& name)
         return TRANS("A preset name cannot end with a dot or a blank.");
 
     if (name.containsAnyOf(refusedCharacters))
-        return TRANS("A preset name cannot contain any of these characters:") + " / \\ : * ? \" < > |";
+        return refusedCharactersSentence();
 
     for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
         if (*p < 0x20 || *p == 0x7f)
@@ -202,6 +212,26 @@ juce::String refusalOfPresetName(const juce::String& name)
                juce::String(allowedBytes) + " " + TRANS("letters from A to Z, or fewer of other characters.");
 
     return {};
+}
+
+juce::String refusalOfPresetFile(const juce::File& presetsFolder, const juce::File& file)
+{
+    // Without a presets folder nothing is saved anywhere, whatever the name.
+    if (!isValidFolder(presetsFolder) || isDirectlyIn(presetsFolder, file))
+        return refusalOfPresetName(presetNameFromPath(file.getFullPathName()));
+
+    return refusedCharactersSentence() + "\n" + TRANS("Presets are kept in the presets folder:") + "\n" +
+           presetsFolder.getFullPathName();
+}
+
+juce::String presetNameAsChosen(const juce::File& presetsFolder, const juce::File& file)
+{
+    if (!isValidFolder(presetsFolder) || isDirectlyIn(presetsFolder, file))
+        return presetNameFromPath(file.getFullPathName());
+
+    const auto path =
+        file.isAChildOf(presetsFolder) ? file.getRelativePathFrom(presetsFolder) : file.getFullPathName();
+    return path.endsWithIgnoreCase(kPresetExtension) ? path.dropLastCharacters(kPresetExtensionLength) : path;
 }
 
 juce::File getPresetsFolder()

@@ -74,4 +74,14 @@ juce::File presetFileForName(const juce::File& presetsFolder, const juce::String
 // dot or blank at the end, control characters), names of the store's own
 // temporary files, and names too long for a file name.
 juce::String refusalOfPresetName(const juce::String& presetName);
+
+// Why the store refuses to save a preset into the file a save dialog gave, in sentences for the
+// user; empty when it takes it. A file that is not directly in the presets folder is refused
+// (a dialog takes a name with a "/" for a folder, and a preset elsewhere would be no preset of the
+// list), in the words of a name with such a character; in the folder, the name's refusal applies.
+juce::String refusalOfPresetFile(const juce::File& presetsFolder, const juce::File& file);
+
+// The preset name the user gave for the file, without the extension: its path below the presets
+// folder ("a/b" for a name typed with a "/"), or its full path when it lies elsewhere.
+juce::String presetNameAsChosen(const juce::File& presetsFolder, const juce::File& file);
 } // namespace PresetFiles

@@ -429,30 +429,6 @@ TEST_F(PresetPanel, SaveAsUnderAnExistingNameReplacesThatPreset)
     EXPECT_EQ(box().getText(), "Lead");
 }
 
-TEST_F(PresetPanel, SaveAsIntoAnotherFolderLoadsNothing)
-{
-    restore(1, "Bass");
-    openPanel();
-    setOutput(*processor, -9.0f);
-    const auto before = folderContent(folder);
-    const TempFolder elsewhere;
-
-    // Under the name of a preset of the presets folder, which must stay out of it.
-    for (const auto* name : {"Lead.ZelkPreset", "Other"})
-    {
-        click(Access::saveAs(*panel));
-        dialogs.answerSave(elsewhere.get().getChildFile(name));
-        pumpMessages();
-    }
-
-    EXPECT_FLOAT_EQ(storedOutputOf(elsewhere.get().getChildFile("Lead.ZelkPreset")), -9.0f);
-    EXPECT_FLOAT_EQ(storedOutputOf(elsewhere.get().getChildFile("Other.ZelkPreset")), -9.0f);
-    EXPECT_EQ(folderContent(folder), before);
-    EXPECT_FLOAT_EQ(outputOf(*processor), -9.0f);
-    EXPECT_EQ(box().getSelectedId(), 2);
-    EXPECT_TRUE(dialogs.get().errors.empty());
-}
-
 TEST_F(PresetPanel, CancelledSaveAsChangesNothing)
 {
     restore(1, "Bass");
@@ -548,21 +524,74 @@ TEST_F(PresetPanel, TheLongestNameTheStoreTakesIsSaved)
     EXPECT_TRUE(presetFile(longest).existsAsFile());
 }
 
-TEST_F(PresetPanel, FailedSaveAsShowsTheMessageAndKeepsTheState)
+// A save dialog takes a name typed with a "/" for a folder, and lets the user go to other folders:
+// a file that is not directly in the presets folder is refused with the reason, in the words of a
+// name with such a character, and nothing is written there or in the presets folder.
+struct RefusedPlace
+{
+    const char* description;
+    // The file the dialog gives, from the presets folder and another folder.
+    std::function<juce::File(const juce::File& presets, const juce::File& elsewhere)> chosen;
+    // The name the message gives it.
+    std::function<juce::String(const juce::File& presets, const juce::File& elsewhere)> name;
+};
+
+class PresetPanelRefusedPlace : public PresetPanel, public ::testing::WithParamInterface<RefusedPlace>
+{
+protected:
+    const TempFolder elsewhere;
+};
+
+TEST_P(PresetPanelRefusedPlace, SaysWhyAndWritesNothing)
 {
     restore(1, "Bass");
     openPanel();
+    setOutput(*processor, -9.0f);
     setMarker();
+    folder.getChildFile("sub").createDirectory();
+    const auto before = folderContent(folder);
+    const auto chosen = GetParam().chosen(folder, elsewhere.get());
 
     click(Access::saveAs(*panel));
-    dialogs.answerSave(folder.getChildFile("no such folder/Keys.ZelkPreset"));
+    dialogs.answerSave(chosen);
     pumpMessages();
 
-    EXPECT_EQ(dialogs.get().errors, (std::vector{saveErrorMessage}));
+    const std::pair<juce::String, juce::String> expected{
+        "Error whilst saving", "Couldn't save the preset under the name \"" +
+                                   GetParam().name(folder, elsewhere.get()) + "\".\n\n" + refusedCharacters +
+                                   "\nPresets are kept in the presets folder:\n" + folder.getFullPathName()};
+    EXPECT_EQ(dialogs.get().errors, (std::vector{expected}));
+    const auto target = chosen.getFileName().endsWith(".ZelkPreset")
+                            ? chosen
+                            : chosen.getSiblingFile(chosen.getFileName() + ".ZelkPreset");
+    EXPECT_FALSE(target.exists());
+    EXPECT_EQ(folderContent(folder), before);
+    EXPECT_EQ(folder.getChildFile("sub").getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE(folder.getChildFile("a").exists());
+    EXPECT_EQ(elsewhere.get().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
     EXPECT_TRUE(markerShown());
     EXPECT_EQ(stateEntry(kPresetNameKey).toString(), "Bass");
     EXPECT_EQ(box().getSelectedId(), 2);
+    EXPECT_FLOAT_EQ(outputOf(*processor), -9.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PresetPanelRefusedPlace,
+    ::testing::Values(
+        RefusedPlace{"TypedWithASlash", [](auto& presets, auto&) { return presets.getChildFile("a/b"); },
+                     [](auto&, auto&) { return juce::String("a/b"); }},
+        RefusedPlace{"IntoASubfolder",
+                     [](auto& presets, auto&) { return presets.getChildFile("sub/Keys.ZelkPreset"); },
+                     [](auto&, auto&) { return juce::String("sub/Keys"); }},
+        // Under the name of a preset of the presets folder, which must stay as it is.
+        RefusedPlace{"IntoAnotherFolder",
+                     [](auto&, auto& other) { return other.getChildFile("Lead.ZelkPreset"); },
+                     [](auto&, auto& other) { return other.getChildFile("Lead").getFullPathName(); }},
+        RefusedPlace{"IntoTheFolderAbove",
+                     [](auto& presets, auto&) { return presets.getChildFile("../Keys"); },
+                     [](auto& presets, auto&)
+                     { return presets.getParentDirectory().getChildFile("Keys").getFullPathName(); }}),
+    [](const auto& testInfo) { return std::string(testInfo.param.description); });
 
 TEST_F(PresetPanel, ASaveDialogThatClosesAfterThePanelWritesNothing)
 {

@@ -252,7 +252,6 @@ juce::Image backgroundOf(Window window, juce::Point<int> size)
 // dark colour (the panel's surround), not white or whatever lay beneath.
 TEST_F(Lv2Window, ShowsTheSurroundWhereItHasNotPainted)
 {
-    setHostSize(520, 914);
     const auto hints = pluginWindowHints();
     ASSERT_TRUE(hints.has_value());
     const auto background = backgroundOf(hints->window, hints->size);

@@ -4,9 +4,9 @@
 #include "lv2/X11WindowHints.h"
 #include "processor/PluginProcessor.h"
 
-Lv2EditorWindow::Lv2EditorWindow(PluginProcessor& processorIn, void* parentWindow, AskHostForSize ask)
-    : processor(processorIn), editor(dynamic_cast<PluginEditor*>(processorIn.createEditorIfNeeded())),
-      askHostForSize(std::move(ask))
+Lv2EditorWindow::Lv2EditorWindow(PluginProcessor& processorIn, void* parentWindowIn, AskHostForSize ask)
+    : processor(processorIn), parentWindow(parentWindowIn),
+      editor(dynamic_cast<PluginEditor*>(processorIn.createEditorIfNeeded())), askHostForSize(std::move(ask))
 {
     jassert(editor != nullptr);
     setOpaque(true);
@@ -17,8 +17,7 @@ Lv2EditorWindow::Lv2EditorWindow(PluginProcessor& processorIn, void* parentWindo
     editor->addComponentListener(this);
     setVisible(true);
     // After the framework showed the window, which writes its own size hints.
-    tellWindowSystem();
-    askHostForSize(getWidth(), getHeight());
+    askHost({getWidth(), getHeight()});
 }
 
 Lv2EditorWindow::~Lv2EditorWindow()
@@ -55,8 +54,18 @@ void Lv2EditorWindow::moved()
 void Lv2EditorWindow::keepSizeHints()
 {
     auto* handle = getWindowHandle();
-    if (handle != nullptr && !X11WindowHints::hasSizes(handle, leastSize(), {getWidth(), getHeight()}))
+    if (handle != nullptr && !X11WindowHints::hasBaseSize(handle, askedSize))
         tellWindowSystem();
+}
+
+void Lv2EditorWindow::followParent()
+{
+    const auto size = X11WindowHints::sizeOf(parentWindow);
+    if (!size || *size == parentSize)
+        return;
+
+    parentSize = *size;
+    setBounds(0, 0, size->x, size->y);
 }
 
 void Lv2EditorWindow::paint(juce::Graphics& g)
@@ -71,7 +80,14 @@ void Lv2EditorWindow::componentMovedOrResized(juce::Component&, bool, bool wasRe
         return;
 
     setSize(editor->getWidth(), editor->getHeight());
-    askHostForSize(getWidth(), getHeight());
+    askHost({getWidth(), getHeight()});
+}
+
+void Lv2EditorWindow::askHost(juce::Point<int> size)
+{
+    askedSize = size;
+    tellWindowSystem();
+    askHostForSize(size.x, size.y);
 }
 
 void Lv2EditorWindow::tellWindowSystem()
@@ -80,16 +96,8 @@ void Lv2EditorWindow::tellWindowSystem()
     if (handle == nullptr)
         return;
 
-    X11WindowHints::setSizes(handle, leastSize(), {getWidth(), getHeight()});
+    X11WindowHints::setBaseSize(handle, askedSize);
     X11WindowHints::setBackground(handle, surround());
-}
-
-// The smallest panel the corner allows.
-juce::Point<int> Lv2EditorWindow::leastSize() const
-{
-    if (const auto* constrainer = editor->getConstrainer())
-        return {constrainer->getMinimumWidth(), constrainer->getMinimumHeight()};
-    return {PluginEditor::defaultWidth, PluginEditor::defaultHeight};
 }
 
 juce::Colour Lv2EditorWindow::surround() const

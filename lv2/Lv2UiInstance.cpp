@@ -57,6 +57,7 @@ void Lv2UiInstance::portEvent(std::uint32_t port, std::uint32_t bufferSize, std:
 int Lv2UiInstance::idle()
 {
     eventLoop.dispatchPendingMessages();
+    window.followParent();
 
     // Once, at the first idle call: every value the window shows that the host has not reported
     // holding (a project from before the ports existed, a start-up preset other than the defaults).

@@ -22,7 +22,8 @@ public:
     void* getWidget() const { return window.getWindowHandle(); }
 
     void portEvent(std::uint32_t port, std::uint32_t bufferSize, std::uint32_t format, const void* buffer);
-    // Messages, timers and repaints that came due, then the changes marked off this thread.
+    // Messages, timers and repaints that came due, the parent's size, then the changes marked off
+    // this thread.
     int idle();
     int resize(int width, int height);
 

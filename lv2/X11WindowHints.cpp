@@ -30,7 +30,7 @@ unsigned long componentPixel(juce::uint8 value, unsigned long mask)
 }
 } // namespace
 
-void X11WindowHints::setSizes(void* windowHandle, juce::Point<int> least, juce::Point<int> base)
+void X11WindowHints::setBaseSize(void* windowHandle, juce::Point<int> base)
 {
     auto* display = displayOf(windowHandle);
     if (display == nullptr)
@@ -39,18 +39,16 @@ void X11WindowHints::setSizes(void* windowHandle, juce::Point<int> least, juce::
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     XSizeHints hints{};
     long supplied = 0;
-    // Keep what the framework put there (its position and size), replacing only these two.
+    // Keep what the framework put there (its position and size), replacing only the size limits.
     XGetWMNormalHints(display, windowOf(windowHandle), &hints, &supplied);
-    hints.flags = (hints.flags & ~(PMinSize | PBaseSize | PMaxSize)) | PMinSize | PBaseSize;
-    hints.min_width = least.x;
-    hints.min_height = least.y;
+    hints.flags = (hints.flags & ~(PMinSize | PBaseSize | PMaxSize)) | PBaseSize;
     hints.base_width = base.x;
     hints.base_height = base.y;
     XSetWMNormalHints(display, windowOf(windowHandle), &hints);
     XFlush(display);
 }
 
-bool X11WindowHints::hasSizes(void* windowHandle, juce::Point<int> least, juce::Point<int> base)
+bool X11WindowHints::hasBaseSize(void* windowHandle, juce::Point<int> base)
 {
     auto* display = displayOf(windowHandle);
     if (display == nullptr)
@@ -60,8 +58,7 @@ bool X11WindowHints::hasSizes(void* windowHandle, juce::Point<int> least, juce::
     XSizeHints hints{};
     long supplied = 0;
     return XGetWMNormalHints(display, windowOf(windowHandle), &hints, &supplied) != 0 &&
-           (hints.flags & (PMinSize | PBaseSize)) == (PMinSize | PBaseSize) && hints.min_width == least.x &&
-           hints.min_height == least.y && hints.base_width == base.x && hints.base_height == base.y;
+           (hints.flags & PBaseSize) != 0 && hints.base_width == base.x && hints.base_height == base.y;
 }
 
 void X11WindowHints::setBackground(void* windowHandle, juce::Colour colour)
@@ -84,6 +81,25 @@ void X11WindowHints::setBackground(void* windowHandle, juce::Colour colour)
     if (attributes.depth == 32)
         pixel |= 0xffffffffUL & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
 
-    XSetWindowBackground(display, windowOf(windowHandle), pixel);
+    XSetWindowAttributes changed{};
+    changed.background_pixel = pixel;
+    // On a resize the server keeps what the window showed, at its top left, and fills only the
+    // new part: the panel stays in sight until it is painted at its new size, rather than the whole
+    // window going blank at every step of a drag.
+    changed.bit_gravity = NorthWestGravity;
+    XChangeWindowAttributes(display, windowOf(windowHandle), CWBackPixel | CWBitGravity, &changed);
     XFlush(display);
+}
+
+std::optional<juce::Point<int>> X11WindowHints::sizeOf(void* windowHandle)
+{
+    auto* display = displayOf(windowHandle);
+    if (display == nullptr)
+        return std::nullopt;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, windowOf(windowHandle), &attributes) == 0)
+        return std::nullopt;
+    return juce::Point<int>{attributes.width, attributes.height};
 }

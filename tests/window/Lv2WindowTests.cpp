@@ -49,14 +49,14 @@ bool writePreset(const juce::String& name, const std::map<juce::String, float>& 
 
 struct SizeHints
 {
-    juce::Point<int> least;
+    bool hasLeast;
     juce::Point<int> base;
     juce::Point<int> size;
     Window window;
 };
 
-// The size hints of every window on the display that has a least size, with the window's size.
-std::vector<SizeHints> windowsWithLeastSize()
+// The size hints of every window on the display that names a base size, with the window's size.
+std::vector<SizeHints> windowsWithBaseSize()
 {
     std::vector<SizeHints> found;
     auto* display = XOpenDisplay(nullptr);
@@ -72,12 +72,10 @@ std::vector<SizeHints> windowsWithLeastSize()
         XSizeHints hints{};
         long supplied = 0;
         XWindowAttributes attributes{};
-        if (XGetWMNormalHints(display, window, &hints, &supplied) != 0 && (hints.flags & PMinSize) != 0 &&
+        if (XGetWMNormalHints(display, window, &hints, &supplied) != 0 && (hints.flags & PBaseSize) != 0 &&
             XGetWindowAttributes(display, window, &attributes) != 0)
-            found.push_back({{hints.min_width, hints.min_height},
-                             (hints.flags & PBaseSize) != 0
-                                 ? juce::Point<int>{hints.base_width, hints.base_height}
-                                 : juce::Point<int>{},
+            found.push_back({(hints.flags & PMinSize) != 0,
+                             {hints.base_width, hints.base_height},
                              {attributes.width, attributes.height},
                              window});
 
@@ -95,18 +93,13 @@ std::vector<SizeHints> windowsWithLeastSize()
     return found;
 }
 
-// The plug-in's window: the one window whose least size is the smallest panel.
+// The plug-in's window: the one window that names a base size (the framework's windows name none).
 std::optional<SizeHints> pluginWindowHints()
 {
-    std::optional<SizeHints> plugin;
-    for (const auto& hints : windowsWithLeastSize())
-        if (hints.least == juce::Point<int>{265, 686})
-        {
-            if (plugin.has_value())
-                return std::nullopt;
-            plugin = hints;
-        }
-    return plugin;
+    const auto found = windowsWithBaseSize();
+    if (found.size() != 1)
+        return std::nullopt;
+    return found.front();
 }
 
 class Lv2Window : public HostedEditorWindow
@@ -200,20 +193,33 @@ TEST_F(Lv2Window, InAndTheHostsBypassAreOneSwitch)
     EXPECT_TRUE(waitForHost([this] { return parameter(bypass) == 1.0f; })) << parameter(bypass);
 }
 
-// GTK and Qt hosts read the window's least size and the size it wants from its size hints: the
-// smallest panel, and the size it has now, so that a host that grew the window can shrink it again.
-TEST_F(Lv2Window, TellsEmbeddingHostsItsLeastAndWantedSize)
+// GTK and Qt hosts read the size the window wants from its size hints' base size: the size it last
+// asked for (when it opened, by its corner), not the size a host gave it, so that a host that grew
+// the window may shrink it back. No least size: GTK hosts would then never grow the window when it
+// asks (suil's GTK 2 embedding fixes its size request at the least size once the window shows).
+TEST_F(Lv2Window, TellsEmbeddingHostsTheSizeItLastAskedFor)
 {
-    for (const auto size : {juce::Point<int>{265, 686}, {520, 914}, {300, 777}})
+    const auto expectHints = [](juce::Point<int> size, juce::Point<int> base)
     {
-        SCOPED_TRACE(size.toString().toStdString());
-        if (size != juce::Point<int>{265, 686})
-            setHostSize(size.x, size.y);
         const auto hints = pluginWindowHints();
-        ASSERT_TRUE(hints.has_value()) << "no single plug-in window with a least size of 265 x 686";
+        ASSERT_TRUE(hints.has_value()) << "no single plug-in window with a base size";
+        EXPECT_FALSE(hints->hasLeast);
         EXPECT_EQ(hints->size, size);
-        EXPECT_EQ(hints->base, size);
-    }
+        EXPECT_EQ(hints->base, base);
+    };
+
+    expectHints({265, 686}, {265, 686});
+    setHostSize(520, 914);
+    expectHints({520, 914}, {265, 686});
+
+    // The corner at the panel's bottom right, centred in the host's wider area.
+    setHostSize(265, 686);
+    const auto corner = editorScreenBounds().getBottomRight() - juce::Point<int>(3, 3);
+    drag(corner, corner + juce::Point<int>(60, 155));
+    pump(300);
+    const auto asked = juce::Point<int>{editorScreenBounds().getWidth(), editorScreenBounds().getHeight()};
+    ASSERT_GT(asked.x, 300);
+    expectHints(asked, asked);
 }
 
 namespace

@@ -1,5 +1,6 @@
 // The LV2's entry points: the plug-in and its X11 window, both in this binary.
 
+#include "lv2/Lv2Features.h"
 #include "lv2/Lv2PluginInstance.h"
 #include "lv2/Lv2UiEventLoop.h"
 #include "lv2/Lv2UiInstance.h"
@@ -15,15 +16,6 @@ namespace
 {
 const juce::String pluginUri{JucePlugin_LV2URI};
 const juce::String uiUri{pluginUri + ":UI"};
-
-const void* findFeature(const LV2_Feature* const* features, const char* uri)
-{
-    if (features != nullptr)
-        for (auto* const* feature = features; *feature != nullptr; ++feature)
-            if (std::strcmp((*feature)->URI, uri) == 0)
-                return (*feature)->data;
-    return nullptr;
-}
 
 Lv2PluginInstance& pluginOf(LV2_Handle handle)
 {
@@ -58,16 +50,16 @@ LV2UI_Handle instantiateUi(const LV2UI_Descriptor*, const char*, const char*, LV
                            const LV2_Feature* const* features)
 {
     auto* plugin =
-        static_cast<Lv2PluginInstance*>(const_cast<void*>(findFeature(features, LV2_INSTANCE_ACCESS_URI)));
-    auto* parent = const_cast<void*>(findFeature(features, LV2_UI__parent));
+        static_cast<Lv2PluginInstance*>(const_cast<void*>(findLv2Feature(features, LV2_INSTANCE_ACCESS_URI)));
+    auto* parent = const_cast<void*>(findLv2Feature(features, LV2_UI__parent));
     if (plugin == nullptr || parent == nullptr || write == nullptr || widget == nullptr)
         return nullptr;
 
     // The host's UI thread becomes the message thread before any window is built.
     const Lv2UiEventLoop eventLoop;
     auto* ui = new Lv2UiInstance(*plugin, parent, write, controller,
-                                 static_cast<const LV2UI_Resize*>(findFeature(features, LV2_UI__resize)),
-                                 static_cast<const LV2UI_Touch*>(findFeature(features, LV2_UI__touch)));
+                                 static_cast<const LV2UI_Resize*>(findLv2Feature(features, LV2_UI__resize)),
+                                 static_cast<const LV2UI_Touch*>(findLv2Feature(features, LV2_UI__touch)));
     *widget = ui->getWidget();
     return ui;
 }

@@ -1,5 +1,6 @@
 #include "lv2/Lv2PluginInstance.h"
 
+#include "lv2/Lv2Features.h"
 #include "processor/GlobalKeys.h"
 #include "processor/PluginProcessor.h"
 
@@ -15,19 +16,11 @@ namespace
 // Used when the host names no block length: longer blocks run in pieces of this many samples.
 constexpr int fallbackBlockSize = 4096;
 
-const void* findFeature(const LV2_Feature* const* features, const char* uri)
-{
-    if (features != nullptr)
-        for (auto* const* feature = features; *feature != nullptr; ++feature)
-            if (std::strcmp((*feature)->URI, uri) == 0)
-                return (*feature)->data;
-    return nullptr;
-}
-
 // The longest block the host's options promise, or the usual one when it names only that.
 int blockSizeFromOptions(const LV2_Feature* const* features, const LV2_URID_Map& map)
 {
-    const auto* options = static_cast<const LV2_Options_Option*>(findFeature(features, LV2_OPTIONS__options));
+    const auto* options =
+        static_cast<const LV2_Options_Option*>(findLv2Feature(features, LV2_OPTIONS__options));
     if (options == nullptr)
         return fallbackBlockSize;
 
@@ -68,7 +61,7 @@ juce::String Lv2PluginInstance::stateKeyUri()
 std::unique_ptr<Lv2PluginInstance> Lv2PluginInstance::create(double sampleRate,
                                                              const LV2_Feature* const* features)
 {
-    const auto* map = static_cast<const LV2_URID_Map*>(findFeature(features, LV2_URID__map));
+    const auto* map = static_cast<const LV2_URID_Map*>(findLv2Feature(features, LV2_URID__map));
     if (map == nullptr || !(sampleRate > 0.0))
         return nullptr;
 

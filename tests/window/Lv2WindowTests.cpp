@@ -216,41 +216,28 @@ TEST_F(Lv2Window, TellsEmbeddingHostsTheSizeItLastAskedFor)
     setHostSize(265, 686);
     const auto corner = editorScreenBounds().getBottomRight() - juce::Point<int>(3, 3);
     drag(corner, corner + juce::Point<int>(60, 155));
-    pump(300);
-    const auto asked = juce::Point<int>{editorScreenBounds().getWidth(), editorScreenBounds().getHeight()};
+    // The host follows the drag's sizes one after the other; the window takes the last one with it.
+    const auto editorSize = [this] {
+        return juce::Point<int>{editorScreenBounds().getWidth(), editorScreenBounds().getHeight()};
+    };
+    waitForHost([&] { return pluginWindowHints().has_value() && pluginWindowHints()->size == editorSize(); });
+    const auto asked = editorSize();
     ASSERT_GT(asked.x, 300);
     expectHints(asked, asked);
 }
 
 namespace
 {
-// What the X server shows of the plug-in's window where the plug-in has not painted: the window's
-// background, filled in as it would be when the window appears or grows, and read straight back.
-juce::Image backgroundOf(Window window, juce::Point<int> size)
+// The X server fills the window with its background, as it does where the window appears or grows
+// before the window paints, and sends no exposure: the plug-in does not paint over it.
+void clearToBackground(Window window)
 {
-    juce::Image image(juce::Image::RGB, size.x, size.y, true);
-    auto* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return image;
-
-    XClearArea(display, window, 0, 0, 0, 0, False);
-    XSync(display, False);
-    if (auto* pixels = XGetImage(display, window, 0, 0, static_cast<unsigned>(size.x),
-                                 static_cast<unsigned>(size.y), AllPlanes, ZPixmap))
+    if (auto* display = XOpenDisplay(nullptr))
     {
-        for (int y = 0; y < size.y; ++y)
-            for (int x = 0; x < size.x; ++x)
-            {
-                const auto pixel = XGetPixel(pixels, x, y);
-                image.setPixelAt(x, y,
-                                 juce::Colour(static_cast<juce::uint8>((pixel >> 16) & 0xff),
-                                              static_cast<juce::uint8>((pixel >> 8) & 0xff),
-                                              static_cast<juce::uint8>(pixel & 0xff)));
-            }
-        XDestroyImage(pixels);
+        XClearArea(display, window, 0, 0, 0, 0, False);
+        XSync(display, False);
+        XCloseDisplay(display);
     }
-    XCloseDisplay(display);
-    return image;
 }
 } // namespace
 
@@ -260,7 +247,8 @@ TEST_F(Lv2Window, ShowsTheSurroundWhereItHasNotPainted)
 {
     const auto hints = pluginWindowHints();
     ASSERT_TRUE(hints.has_value());
-    const auto background = backgroundOf(hints->window, hints->size);
+    clearToBackground(hints->window);
+    const auto background = screenshot(editorScreenBounds(), "lv2-background");
 
     float darkest = 1.0f;
     float brightest = 0.0f;

@@ -92,12 +92,3 @@ void Lv2ParameterPorts::apply(juce::RangedAudioParameter& parameter, float plain
     parameter.setValue(normalised);
     parameter.sendValueChangedMessageToListeners(parameter.getValue());
 }
-
-float Lv2ParameterPorts::plainValue(int parameterIndex) const
-{
-    if (!juce::isPositiveAndBelow(parameterIndex, size()))
-        return 0.0f;
-
-    const auto* parameter = parameters[static_cast<size_t>(parameterIndex)].parameter;
-    return parameter != nullptr ? parameter->convertFrom0to1(parameter->getValue()) : 0.0f;
-}

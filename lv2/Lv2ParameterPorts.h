@@ -39,9 +39,6 @@ public:
     // they stand are no change. A port not yet connected is read at the next block instead.
     void keepPortsAsTheyAre() noexcept;
 
-    // The parameter's current value in the port's terms (its plain, unnormalised value).
-    float plainValue(int parameterIndex) const;
-
 private:
     struct Port
     {

@@ -38,10 +38,12 @@ void Lv2PortWriter::attach(WritePort write, TouchPort touch)
     touchPort = std::move(touch);
     // A new window knows nothing yet of what its host holds.
     std::fill(hostValues.begin(), hostValues.end(), unknown);
+    windowThread.rememberFromMessageManager();
 }
 
 void Lv2PortWriter::detach()
 {
+    windowThread.forget();
     writePort = nullptr;
     touchPort = nullptr;
 }
@@ -71,7 +73,7 @@ void Lv2PortWriter::audioProcessorParameterChanged(juce::AudioProcessor*, int pa
     if (!juce::isPositiveAndBelow(parameterIndex, juce::jmin(64, layout.numParameters)))
         return;
 
-    if (writePort && juce::MessageManager::existsAndIsCurrentThread())
+    if (windowThread.isCurrentThread())
         writeIfDue(parameterIndex);
     else
         marked.fetch_or(std::uint64_t{1} << parameterIndex);
@@ -107,8 +109,8 @@ void Lv2PortWriter::write(std::uint32_t port, float value)
 
 void Lv2PortWriter::touch(int parameterIndex, bool grabbed)
 {
-    if (touchPort && juce::isPositiveAndBelow(parameterIndex, layout.numParameters) &&
-        juce::MessageManager::existsAndIsCurrentThread())
+    if (windowThread.isCurrentThread() && touchPort &&
+        juce::isPositiveAndBelow(parameterIndex, layout.numParameters))
         touchPort(layout.parameterPort(parameterIndex), grabbed);
 }
 

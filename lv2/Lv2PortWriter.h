@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lv2/Lv2PortLayout.h"
+#include "processor/MessageThreadIdentity.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -61,6 +62,9 @@ private:
     const int bypassIndex;
     WritePort writePort;
     TouchPort touchPort;
+    // The attached window's thread, known without the lock the framework's own test of the message
+    // thread takes: the audio thread asks too. Only that thread reaches the write functions.
+    MessageThreadIdentity windowThread;
     // The host's value of each port as last reported or written, NaN while unknown.
     std::vector<float> hostValues;
     // One bit per parameter index, changed off the message thread and not yet written.

@@ -18,6 +18,9 @@ public:
     // no message thread was known yet.
     void rememberCurrentThreadIfUnknown() noexcept;
 
+    // The message thread is no longer known (it stopped being this code's message thread).
+    void forget() noexcept { messageThreadId.store(nullptr); }
+
     // Any thread. False for every thread while no message thread is known.
     bool isCurrentThread() const noexcept;
 

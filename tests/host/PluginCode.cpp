@@ -23,11 +23,11 @@ const char* const foreignPrefixes[] = {
 const char* const permittedLockPrefixes[] = {
     "_ZN4juce14AudioProcessor17setLatencySamples", "_ZN4juce14AudioProcessor17updateHostDisplay",
     "_ZNK4juce14AudioProcessor17getListenerLocked",
-    // The LV2 entry's own wrapper work, as the framework's
-    // wrappers do it: the callback lock around each block,
-    // and a host's value handed to the parameter's
-    // listeners behind the parameter's listener lock.
-    "_ZN17Lv2PluginInstance12processChunk", "_ZN17Lv2ParameterPorts12applyChanges"};
+    // The LV2 entry's own wrapper work, as the framework's wrappers do it: the callback lock around
+    // each block, and a host's value handed to the parameter's listeners behind the parameter's
+    // listener lock; each with the function the compiler may fold it into.
+    "_ZN17Lv2PluginInstance12processChunk", "_ZN17Lv2PluginInstance3run", "_ZN17Lv2ParameterPorts5apply",
+    "_ZN17Lv2ParameterPorts12applyChanges"};
 
 int collectBinary(dl_phdr_info* info, size_t, void* context)
 {
